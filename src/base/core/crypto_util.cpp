@@ -29,7 +29,7 @@ Table MakeTable(std::string_view alphabet) {
 const Table& DecodeTable(B64 form) {
   static const Table std_table = MakeTable(kStdAlphabet);
   static const Table url_table = MakeTable(kUrlAlphabet);
-  return form == B64::kStd ? std_table : url_table;
+  return form == B64::kRawUrl ? url_table : std_table;
 }
 
 Error BadBase64(size_t at) { return Error::Plain("illegal base64 data at input byte " + std::to_string(at)); }
@@ -37,7 +37,7 @@ Error BadBase64(size_t at) { return Error::Plain("illegal base64 data at input b
 }  // namespace
 
 std::string Base64Encode(std::string_view bytes, B64 form) {
-  std::string_view alphabet = form == B64::kStd ? kStdAlphabet : kUrlAlphabet;
+  std::string_view alphabet = form == B64::kRawUrl ? kUrlAlphabet : kStdAlphabet;
   std::string out;
   out.reserve((bytes.size() + 2) / 3 * 4);
   size_t i = 0;

@@ -15,6 +15,7 @@ namespace nurv::base {
 
 enum class B64 {
   kStd,     // A-Z a-z 0-9 + /, padded with '='
+  kRawStd,  // A-Z a-z 0-9 + /, no padding
   kRawUrl,  // A-Z a-z 0-9 - _, no padding
 };
 

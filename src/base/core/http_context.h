@@ -1,0 +1,67 @@
+// HttpContext: what the request context and the token operations read of an
+// HTTP request (its headers and the token the HTTP layer's JWT check
+// verified) and what handlers write to its answer. The HTTP server implements
+// it over its own request; background work uses RecorderHttpContext, which
+// keeps whatever is written in memory and sends it nowhere.
+//
+// Thread safety: one request's context belongs to the task serving it.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace nurv::base {
+
+struct VerifiedJwt;
+
+class HttpContext {
+ public:
+  virtual ~HttpContext() = default;
+
+  // The token the JWT check verified for this request; null when there is
+  // none (no bearer token, or a route exempt from the check).
+  virtual const VerifiedJwt* VerifiedToken() const = 0;
+  // The first value of a request header (names compare ignoring case); empty
+  // when absent.
+  virtual std::string RequestHeader(std::string_view name) const = 0;
+
+  virtual void SetStatus(int status) = 0;
+  virtual void SetHeader(std::string_view name, std::string_view value) = 0;
+  virtual void Write(std::string_view body) = 0;
+  // True once a status, header or body was written.
+  virtual bool Written() const = 0;
+};
+
+// The in-memory substitute of a detached request context: status 200, no
+// headers, an empty body until something is written.
+class RecorderHttpContext final : public HttpContext {
+ public:
+  const VerifiedJwt* VerifiedToken() const override { return nullptr; }
+  std::string RequestHeader(std::string_view) const override { return {}; }
+  void SetStatus(int status) override {
+    status_ = status;
+    written_ = true;
+  }
+  void SetHeader(std::string_view name, std::string_view value) override {
+    headers_[std::string(name)] = std::string(value);
+    written_ = true;
+  }
+  void Write(std::string_view body) override {
+    body_ += body;
+    written_ = true;
+  }
+  bool Written() const override { return written_; }
+
+  int status() const { return status_; }
+  const std::map<std::string, std::string>& headers() const { return headers_; }
+  const std::string& body() const { return body_; }
+
+ private:
+  int status_ = 200;
+  std::map<std::string, std::string> headers_;
+  std::string body_;
+  bool written_ = false;
+};
+
+}  // namespace nurv::base

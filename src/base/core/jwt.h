@@ -1,0 +1,117 @@
+// JwtSigner: signs and verifies every token of the server with HS256.
+//
+// The key comes from the environment variable NURV_JWT_SECRET (at least 32
+// bytes after trimming; fixed for the life of the process) or from the
+// settings table: `jwt_key` holds the key in use, `jwt_key_prev` the one it
+// replaced, both wrapped by the key ring's default cipher. One process
+// generates the stored key at first start (insert-if-absent), every process
+// re-reads it at most every 10 s, and after a regeneration tokens signed with
+// the previous key keep verifying until the first re-read one hour after the
+// change.
+//
+// The HMAC key is the bytes of the key text itself (for a stored key the 43
+// characters of the unwrapped text, not the bytes they encode). Keys are never
+// shown or logged.
+//
+// Token form: compact JWS, header {"alg":"HS256","typ":"JWT"}, payload the
+// claims' JSON, segments in unpadded URL-safe base64, so any standard JWT
+// library verifies them.
+//
+// Errors of the signer are plain errors; the token operations (token.h) make
+// them coded.
+//
+// Thread safety: every method may be called from any thread; the keys are
+// guarded by one mutex, held also while the settings are re-read.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/core/claims.h"
+#include "base/core/clock.h"
+#include "base/core/settings_access.h"
+#include "common/json_in.h"
+#include "error/error.h"
+
+namespace nurv::base {
+
+class KeyRing;
+
+inline constexpr std::string_view kJwtKeySetting = "jwt_key";
+inline constexpr std::string_view kJwtKeyPrevSetting = "jwt_key_prev";
+inline constexpr std::string_view kJwtSecretEnv = "NURV_JWT_SECRET";
+
+// A token whose signature and time claims were checked.
+struct VerifiedJwt {
+  std::string Raw;
+  common::JsonDoc Header;
+  common::JsonDoc Claims;
+};
+
+// Why a verification failed; only a signature mismatch lets the next key be
+// tried.
+enum class JwtFailure { kNone, kMalformed, kAlgorithm, kSignature, kExpired, kNotValidYet, kUsedBeforeIssued };
+
+class JwtSigner {
+ public:
+  explicit JwtSigner(std::string name = "nurv", Clock clock = {});
+
+  // Takes the key from NURV_JWT_SECRET, or from the settings (creating it at
+  // first start). `ring` wraps and unwraps the stored keys and must outlive
+  // the signer. A stored key that does not unwrap under cryptoToken fails.
+  Status LoadJwtKey(SettingsStore* settings, KeyRing* ring);
+
+  Result<std::string> SignJwt(const CustomClaims* claims);
+  // `failure`, when given, receives why verification failed.
+  Result<VerifiedJwt> VerifyJwt(std::string_view token, JwtFailure* failure = nullptr);
+
+  Status RegenerateJwtKey();
+  // (key from the environment, when the stored key last changed).
+  std::pair<bool, common::Time> JwtKeyStatus();
+
+  // The signer's clock (token generators stamp their times with it).
+  common::Time Now() const { return clock_(); }
+
+  // Contract of the boot framework's JWT signer entry.
+  std::vector<unsigned char> PubKey() const { return {}; }
+  std::vector<std::string> Algorithms() const { return {"HS256"}; }
+  void Bootstrap() {}
+  void Interrupt() {}
+  const std::string& GetName() const { return name_; }
+  std::string GetType() const { return "SignerJwtEntry"; }
+  std::string GetDescription() const { return "Nurv jwt signer (key in the settings table)"; }
+  std::string String() const;
+
+ private:
+  struct Keys {
+    std::string current;
+    std::string prev;
+  };
+  // Re-reads the stored keys when due; `load_error` receives an unwrap
+  // failure of this read.
+  Keys ReadKeys(std::optional<Error>* load_error = nullptr);
+
+  const std::string name_;
+  const Clock clock_;
+
+  std::mutex lock_;
+  SettingsStore* db_ = nullptr;
+  KeyRing* ring_ = nullptr;
+  std::string fixed_;
+  std::string current_;
+  std::string prev_;
+  common::Time loaded_{};
+};
+
+// 32 bytes from the secure random source as unpadded standard base64 (43
+// characters).
+Result<std::string> NewJwtKey();
+
+// The process-wide signer, set once at start-up; null before.
+JwtSigner* GlobalJwtSigner();
+void SetGlobalJwtSigner(JwtSigner* signer);
+
+}  // namespace nurv::base
