@@ -359,7 +359,7 @@ std::string FormatTime(Time t) {
                         static_cast<long long>(sod % 60));
   std::string out(buf, static_cast<size_t>(n));
   if (frac != 0) {
-    char fb[8];
+    char fb[24];
     std::snprintf(fb, sizeof fb, "%06lld", static_cast<long long>(frac));
     std::string f(fb);
     while (!f.empty() && f.back() == '0') f.pop_back();

@@ -100,7 +100,10 @@ std::string StackTrace::V() const {
 }
 std::string StackTrace::PlusV() const {
   std::string out;
-  for (const auto& f : frames) out += "\n" + f.PlusV();
+  for (const auto& f : frames) {
+    out += '\n';
+    out += f.PlusV();
+  }
   return out;
 }
 std::string StackTrace::HashV() const {
@@ -168,7 +171,10 @@ std::string Error::Detailed() const {
     out = "<nil>";
   }
   if (stack_) {
-    for (auto pc : *stack_) out += "\n" + Frame{pc}.PlusV();
+    for (auto pc : *stack_) {
+      out += '\n';
+      out += Frame{pc}.PlusV();
+    }
   }
   return out;
 }
