@@ -146,10 +146,13 @@ void FinishDesc(RecordDesc& d) {
     }
     grouped.push_back(IndexDesc{name, {column}, unique, "", ""});
   };
+  auto named = [&](const std::string& n, const FieldDesc& f) {
+    return n.empty() ? "idx_" + d.table + "_" + f.column : n;
+  };
   for (const auto& f : d.fields) {
     if (f.Has(kNoColumn)) continue;
-    for (const auto& n : f.indexes) add(n, f.column, false);
-    for (const auto& n : f.uniques) add(n, f.column, true);
+    for (const auto& n : f.indexes) add(named(n, f), f.column, false);
+    for (const auto& n : f.uniques) add(named(n, f), f.column, true);
   }
   grouped.insert(grouped.end(), d.indexes.begin(), d.indexes.end());
   d.indexes = std::move(grouped);

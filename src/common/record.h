@@ -208,8 +208,9 @@ class FieldRef {
   FieldRef& Column(std::string_view c) { f().column = c; return *this; }
   FieldRef& Type(std::string_view t) { f().sql_type = t; return *this; }
   FieldRef& Default(std::string_view v) { f().default_value = v; return *this; }
-  FieldRef& Index(std::string_view name) { f().indexes.emplace_back(name); return *this; }
-  FieldRef& Unique(std::string_view name) { f().uniques.emplace_back(name); return *this; }
+  // Without a name the index is idx_<table>_<column>, the usual single-column name.
+  FieldRef& Index(std::string_view name = {}) { f().indexes.emplace_back(name); return *this; }
+  FieldRef& Unique(std::string_view name = {}) { f().uniques.emplace_back(name); return *this; }
 
  private:
   FieldDesc& f() { return d_.fields[i_]; }
