@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "base/db/db.h"
-#include "base/db/db_internal.h"
+#include "base/db/orm/db.h"
+#include "base/db/orm/db_internal.h"
 #include "testing/test_db.h"
 
 namespace nurv::base {

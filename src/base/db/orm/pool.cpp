@@ -1,4 +1,4 @@
-#include "base/db/pool.h"
+#include "base/db/orm/pool.h"
 
 #include <libpq-fe.h>
 
@@ -9,7 +9,7 @@
 #include <set>
 #include <unordered_map>
 
-#include "base/db/pool_internal.h"
+#include "base/db/orm/pool_internal.h"
 
 namespace nurv::base {
 

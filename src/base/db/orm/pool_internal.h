@@ -10,8 +10,8 @@
 #include <pqxx/pqxx>
 #include <pqxx/tablewriter>
 
-#include "base/db/pool.h"
-#include "base/db/rows.h"
+#include "base/db/orm/pool.h"
+#include "base/db/orm/rows.h"
 #include "common/record.h"
 
 namespace nurv::base {

@@ -6,9 +6,9 @@
 #include <charconv>
 #include <optional>
 
-#include "base/db/db.h"
-#include "base/db/db_internal.h"
-#include "base/db/pool_internal.h"
+#include "base/db/orm/db.h"
+#include "base/db/orm/db_internal.h"
+#include "base/db/orm/pool_internal.h"
 
 namespace nurv::base {
 

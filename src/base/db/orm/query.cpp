@@ -1,4 +1,4 @@
-#include "base/db/query.h"
+#include "base/db/orm/query.h"
 
 namespace nurv::base {
 

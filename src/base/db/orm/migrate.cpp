@@ -8,8 +8,8 @@
 #include <cctype>
 #include <set>
 
-#include "base/db/db.h"
-#include "base/db/db_internal.h"
+#include "base/db/orm/db.h"
+#include "base/db/orm/db_internal.h"
 
 namespace nurv::base {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/db/sql.h"
+#include "base/db/orm/sql.h"
 
 namespace nurv::base {
 

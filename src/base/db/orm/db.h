@@ -57,11 +57,11 @@
 #include <string_view>
 #include <vector>
 
-#include "base/db/pool.h"
-#include "base/db/query.h"
-#include "base/db/rows.h"
-#include "base/db/sql.h"
-#include "base/db/trace.h"
+#include "base/db/orm/pool.h"
+#include "base/db/orm/query.h"
+#include "base/db/orm/rows.h"
+#include "base/db/orm/sql.h"
+#include "base/db/orm/trace.h"
 #include "common/record.h"
 #include "error/error.h"
 

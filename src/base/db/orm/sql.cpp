@@ -1,4 +1,4 @@
-#include "base/db/sql.h"
+#include "base/db/orm/sql.h"
 
 #include <fmt/format.h>
 

@@ -1,8 +1,8 @@
-#include "base/db/sql.h"
+#include "base/db/orm/sql.h"
 
 #include <gtest/gtest.h>
 
-#include "base/db/db.h"
+#include "base/db/orm/db.h"
 
 namespace nurv::base {
 namespace {

@@ -1,9 +1,9 @@
-#include "base/db/db.h"
+#include "base/db/orm/db.h"
 
 #include <fmt/format.h>
 
-#include "base/db/db_internal.h"
-#include "base/db/pool_internal.h"
+#include "base/db/orm/db_internal.h"
+#include "base/db/orm/pool_internal.h"
 
 namespace nurv::base {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/db/db.h"
+#include "base/db/orm/db.h"
 
 namespace nurv::base {
 
