@@ -39,6 +39,7 @@
 #include "base/core/settings_access.h"
 #include "common/record.h"
 #include "error/error.h"
+#include "platform/boot/entry.h"
 
 namespace nurv::base {
 
@@ -65,7 +66,8 @@ class AesGcm {
   std::string key_;
 };
 
-class KeyRing {
+// Presented to the boot framework as the entry "CryptoEntry".
+class KeyRing : public platform::Entry {
  public:
   // Fails with the key-size error when crypto_token is not 16, 24 or 32 bytes.
   // The clock defaults to the system clock.
@@ -97,6 +99,10 @@ class KeyRing {
   void ForceReload();
 
   // Entry identity towards the boot framework.
+  std::string Name() const override { return "CryptoEntry"; }
+  std::string Kind() const override { return "CryptoEntry"; }
+  Status Bootstrap() override { return Ok(); }
+  void Interrupt() override {}
   std::string GetName() const { return "CryptoEntry"; }
   std::string GetType() const { return "CryptoEntry"; }
   std::string GetDescription() const { return "Symmetric crypto entry with AES"; }

@@ -8,12 +8,17 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
-namespace nurv::base {
+#include "platform/boot/token_verifier.h"
 
-struct VerifiedJwt;
+namespace nurv::platform {
+class Cursor;
+}
+
+namespace nurv::base {
 
 class HttpContext {
  public:
@@ -21,10 +26,12 @@ class HttpContext {
 
   // The token the JWT check verified for this request; null when there is
   // none (no bearer token, or a route exempt from the check).
-  virtual const VerifiedJwt* VerifiedToken() const = 0;
+  virtual const platform::VerifiedToken* Token() const = 0;
   // The first value of a request header (names compare ignoring case); empty
   // when absent.
-  virtual std::string RequestHeader(std::string_view name) const = 0;
+  virtual std::string Header(std::string_view name) const = 0;
+  // The request's trace cursor (bound to its logger and event record).
+  virtual std::shared_ptr<platform::Cursor> SharedCursor() = 0;
 
   virtual void SetStatus(int status) = 0;
   virtual void SetHeader(std::string_view name, std::string_view value) = 0;
@@ -37,8 +44,9 @@ class HttpContext {
 // headers, an empty body until something is written.
 class RecorderHttpContext final : public HttpContext {
  public:
-  const VerifiedJwt* VerifiedToken() const override { return nullptr; }
-  std::string RequestHeader(std::string_view) const override { return {}; }
+  const platform::VerifiedToken* Token() const override { return nullptr; }
+  std::string Header(std::string_view) const override { return {}; }
+  std::shared_ptr<platform::Cursor> SharedCursor() override { return nullptr; }
   void SetStatus(int status) override {
     status_ = status;
     written_ = true;

@@ -47,7 +47,7 @@ Result<std::optional<NumericDate>> TimeClaim(const common::JsonIn& claims, std::
 }
 
 // One verification of `token` under one key.
-Result<VerifiedJwt> VerifyWith(std::string_view token, std::string_view key, common::Time now,
+Result<platform::VerifiedToken> VerifyWith(std::string_view token, std::string_view key, common::Time now,
                                JwtFailure& failure) {
   auto fail = [&](JwtFailure f, Error e) {
     failure = f;
@@ -107,7 +107,7 @@ Result<VerifiedJwt> VerifyWith(std::string_view token, std::string_view key, com
     return fail(JwtFailure::kUsedBeforeIssued, Error::Plain("token has invalid claims: token used before issued"));
   }
   failure = JwtFailure::kNone;
-  return VerifiedJwt{std::string(token), std::move(*header), std::move(*claims)};
+  return platform::VerifiedToken{std::string(token), std::move(*header_text), std::move(*claims_text)};
 }
 
 }  // namespace
@@ -158,7 +158,7 @@ Status JwtSigner::LoadJwtKey(SettingsStore* settings, KeyRing* ring) {
   return Ok();
 }
 
-JwtSigner::Keys JwtSigner::ReadKeys(std::optional<Error>* load_error) {
+JwtSigner::Keys JwtSigner::ReadKeys(std::optional<Error>* load_error) const {
   std::lock_guard g(lock_);
   if (!fixed_.empty()) return Keys{fixed_, ""};
   auto now = clock_();
@@ -192,7 +192,7 @@ JwtSigner::Keys JwtSigner::ReadKeys(std::optional<Error>* load_error) {
   return Keys{current_, prev_};
 }
 
-Result<std::string> JwtSigner::SignJwt(const CustomClaims* claims) {
+Result<std::string> JwtSigner::SignJwt(const CustomClaims* claims) const {
   if (claims == nullptr) return Fail(Error::Plain("nil jwt claim"));
   Keys keys = ReadKeys();
   if (keys.current.empty()) return Fail(Error::Plain("jwt key not loaded"));
@@ -205,7 +205,11 @@ Result<std::string> JwtSigner::SignJwt(const CustomClaims* claims) {
   return input;
 }
 
-Result<VerifiedJwt> JwtSigner::VerifyJwt(std::string_view token, JwtFailure* failure) {
+Result<platform::VerifiedToken> JwtSigner::VerifyJwt(std::string_view token) const {
+  return Verify(token, nullptr);
+}
+
+Result<platform::VerifiedToken> JwtSigner::Verify(std::string_view token, JwtFailure* failure) const {
   Keys keys = ReadKeys();
   if (keys.current.empty()) {
     if (failure) *failure = JwtFailure::kMalformed;

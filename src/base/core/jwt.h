@@ -25,6 +25,7 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,8 +34,9 @@
 #include "base/core/claims.h"
 #include "base/core/clock.h"
 #include "base/core/settings_access.h"
-#include "common/json_in.h"
 #include "error/error.h"
+#include "platform/boot/entry.h"
+#include "platform/boot/token_verifier.h"
 
 namespace nurv::base {
 
@@ -44,19 +46,16 @@ inline constexpr std::string_view kJwtKeySetting = "jwt_key";
 inline constexpr std::string_view kJwtKeyPrevSetting = "jwt_key_prev";
 inline constexpr std::string_view kJwtSecretEnv = "NURV_JWT_SECRET";
 
-// A token whose signature and time claims were checked.
-struct VerifiedJwt {
-  std::string Raw;
-  common::JsonDoc Header;
-  common::JsonDoc Claims;
-};
-
 // Why a verification failed; only a signature mismatch lets the next key be
 // tried.
 enum class JwtFailure { kNone, kMalformed, kAlgorithm, kSignature, kExpired, kNotValidYet, kUsedBeforeIssued };
 
-class JwtSigner {
+// The boot framework finds the signer as the entry of kind "SignerJwtEntry"
+// and verifies every request's bearer token with it (TokenVerifier).
+class JwtSigner : public platform::Entry, public platform::TokenVerifier {
  public:
+  static constexpr std::string_view kKind = "SignerJwtEntry";
+
   explicit JwtSigner(std::string name = "nurv", Clock clock = {});
 
   // Takes the key from NURV_JWT_SECRET, or from the settings (creating it at
@@ -64,9 +63,12 @@ class JwtSigner {
   // the signer. A stored key that does not unwrap under cryptoToken fails.
   Status LoadJwtKey(SettingsStore* settings, KeyRing* ring);
 
-  Result<std::string> SignJwt(const CustomClaims* claims);
-  // `failure`, when given, receives why verification failed.
-  Result<VerifiedJwt> VerifyJwt(std::string_view token, JwtFailure* failure = nullptr);
+  Result<std::string> SignJwt(const CustomClaims* claims) const;
+  // Tries the current key, then (on a signature mismatch only) the previous
+  // one; checks "exp", "nbf" and "iat" when present, without leeway.
+  Result<platform::VerifiedToken> VerifyJwt(std::string_view token) const override;
+  // The same; `failure` receives why verification failed.
+  Result<platform::VerifiedToken> Verify(std::string_view token, JwtFailure* failure) const;
 
   Status RegenerateJwtKey();
   // (key from the environment, when the stored key last changed).
@@ -76,12 +78,14 @@ class JwtSigner {
   common::Time Now() const { return clock_(); }
 
   // Contract of the boot framework's JWT signer entry.
+  std::string Name() const override { return name_; }
+  std::string Kind() const override { return std::string(kKind); }
+  Status Bootstrap() override { return Ok(); }
+  void Interrupt() override {}
   std::vector<unsigned char> PubKey() const { return {}; }
   std::vector<std::string> Algorithms() const { return {"HS256"}; }
-  void Bootstrap() {}
-  void Interrupt() {}
   const std::string& GetName() const { return name_; }
-  std::string GetType() const { return "SignerJwtEntry"; }
+  std::string GetType() const { return std::string(kKind); }
   std::string GetDescription() const { return "Nurv jwt signer (key in the settings table)"; }
   std::string String() const;
 
@@ -92,18 +96,19 @@ class JwtSigner {
   };
   // Re-reads the stored keys when due; `load_error` receives an unwrap
   // failure of this read.
-  Keys ReadKeys(std::optional<Error>* load_error = nullptr);
+  Keys ReadKeys(std::optional<Error>* load_error = nullptr) const;
 
   const std::string name_;
   const Clock clock_;
 
-  std::mutex lock_;
+  // The cache of stored keys changes under const verification.
+  mutable std::mutex lock_;
   SettingsStore* db_ = nullptr;
   KeyRing* ring_ = nullptr;
   std::string fixed_;
-  std::string current_;
-  std::string prev_;
-  common::Time loaded_{};
+  mutable std::string current_;
+  mutable std::string prev_;
+  mutable common::Time loaded_{};
 };
 
 // 32 bytes from the secure random source as unpadded standard base64 (43

@@ -8,6 +8,7 @@
 #include "base/core/crypto.h"
 #include "base/core/crypto_util.h"
 #include "base/core/fake_settings_test_util.h"
+#include "common/json_in.h"
 
 namespace nurv::base {
 namespace {
@@ -77,7 +78,7 @@ TEST_F(JwtFixture, StoredKeyIsCreatedWrappedAndSignsHs256) {
   EXPECT_EQ(Base64Decode(parts, B64::kRawUrl).value(), R"({"alg":"HS256","typ":"JWT"})");
   auto v = signer.VerifyJwt(token);
   ASSERT_TRUE(v) << v.error().Text();
-  EXPECT_EQ(v->Claims.root().Find("uid").GetString(), "user1");
+  EXPECT_EQ(common::JsonDoc::Parse(v->claims_json)->root().Find("uid").GetString(), "user1");
 
   auto [from_env, at] = signer.JwtKeyStatus();
   EXPECT_FALSE(from_env);
@@ -111,7 +112,7 @@ TEST_F(JwtFixture, InteroperatesWithAStandardJwtLibrary) {
   free(text);
   jwt_free(made);
   ASSERT_TRUE(v) << v.error().Text();
-  EXPECT_EQ(v->Claims.root().Find("uid").GetString(), "user2");
+  EXPECT_EQ(common::JsonDoc::Parse(v->claims_json)->root().Find("uid").GetString(), "user2");
 }
 
 TEST_F(JwtFixture, KeyIsTheTextNotTheBytesItEncodes) {
@@ -122,7 +123,7 @@ TEST_F(JwtFixture, KeyIsTheTextNotTheBytesItEncodes) {
   std::string header = R"({"alg":"HS256","typ":"JWT"})";
   EXPECT_TRUE(signer.VerifyJwt(Forge(header, payload, key)));
   JwtFailure why{};
-  EXPECT_FALSE(signer.VerifyJwt(Forge(header, payload, Base64Decode(key, B64::kRawStd).value()), &why));
+  EXPECT_FALSE(signer.Verify(Forge(header, payload, Base64Decode(key, B64::kRawStd).value()), &why));
   EXPECT_EQ(why, JwtFailure::kSignature);
 }
 
@@ -142,7 +143,7 @@ TEST_F(JwtFixture, RefusesOtherAlgorithmsAndMalformedTokens) {
                           Forge("not json", payload, key), Forge(R"({"alg":"HS256"})", "[1]", key),
                           Forge(R"({"alg":"HS256"})", R"({"exp":"soon"})", key)}) {
     JwtFailure why{};
-    EXPECT_FALSE(signer.VerifyJwt(bad, &why)) << bad;
+    EXPECT_FALSE(signer.Verify(bad, &why)) << bad;
     EXPECT_EQ(why, JwtFailure::kMalformed) << bad;
   }
 }
@@ -154,18 +155,18 @@ TEST_F(JwtFixture, TimeClaimsWithoutLeeway) {
   EXPECT_TRUE(signer.VerifyJwt(token));
   clock.Advance(1s);
   JwtFailure why{};
-  auto r = signer.VerifyJwt(token, &why);
+  auto r = signer.Verify(token, &why);
   EXPECT_EQ(why, JwtFailure::kExpired);
   EXPECT_EQ(r.error().Text(), "token has invalid claims: token is expired");
 
   std::string key = StoredKey();
   auto c = Claims();
   c.NotBefore = NumericDate{std::chrono::floor<std::chrono::seconds>(clock.now) + 5s};
-  signer.VerifyJwt(Forge(R"({"alg":"HS256"})", common::ToJson(c), key), &why);
+  signer.Verify(Forge(R"({"alg":"HS256"})", common::ToJson(c), key), &why);
   EXPECT_EQ(why, JwtFailure::kNotValidYet);
   c = Claims();
   c.IssuedAt = NumericDate{std::chrono::floor<std::chrono::seconds>(clock.now) + 5s};
-  signer.VerifyJwt(Forge(R"({"alg":"HS256"})", common::ToJson(c), key), &why);
+  signer.Verify(Forge(R"({"alg":"HS256"})", common::ToJson(c), key), &why);
   EXPECT_EQ(why, JwtFailure::kUsedBeforeIssued);
 }
 
@@ -194,7 +195,7 @@ TEST_F(JwtFixture, RotationHonoursThePreviousKeyForAnHour) {
   EXPECT_TRUE(signer.VerifyJwt(old_token)) << "within the hour";
   clock.Advance(51s);  // one hour and one second after the change
   JwtFailure why{};
-  EXPECT_FALSE(signer.VerifyJwt(old_token, &why));
+  EXPECT_FALSE(signer.Verify(old_token, &why));
   EXPECT_EQ(why, JwtFailure::kSignature);
   EXPECT_FALSE(other.VerifyJwt(old_token));
   EXPECT_TRUE(signer.VerifyJwt(new_token));
@@ -206,7 +207,7 @@ TEST_F(JwtFixture, ExpiredTokenOfCurrentKeyDoesNotTryThePrevious) {
   std::string token = Sign(signer, 1s);
   clock.Advance(2s);
   JwtFailure why{};
-  EXPECT_FALSE(signer.VerifyJwt(token, &why));
+  EXPECT_FALSE(signer.Verify(token, &why));
   EXPECT_EQ(why, JwtFailure::kExpired);
 }
 

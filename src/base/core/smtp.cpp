@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/core/crypto_util.h"
+#include "platform/boot/config_entry.h"
 
 namespace nurv::base {
 
@@ -250,6 +251,17 @@ Status SMTP::Send(const std::vector<std::string>& to, std::string_view subject, 
     if (rc == CURLE_USE_SSL_FAILED) text += " (the relay does not offer TLS; credentials are only sent over TLS)";
     return Fail(Error::Plain(text));
   }
+}
+
+SmtpConfig SmtpConfigFrom(const platform::ConfigEntry& config) {
+  SmtpConfig c;
+  c.Enabled = config.GetBool("smtp.enabled");
+  c.Host = config.GetString("smtp.host");
+  c.Port = static_cast<int>(config.GetInt("smtp.port"));
+  c.Username = config.GetString("smtp.username");
+  c.Password = config.GetString("smtp.password");
+  c.From = config.GetString("smtp.from");
+  return c;
 }
 
 std::optional<SMTP> AdminSMTP(SettingsReader* settings) {

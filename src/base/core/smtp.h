@@ -28,6 +28,10 @@
 #include "common/record.h"
 #include "error/error.h"
 
+namespace nurv::platform {
+class ConfigEntry;
+}
+
 namespace nurv::base {
 
 inline constexpr std::string_view kSmtpSetting = "smtp";
@@ -69,6 +73,8 @@ struct SmtpConfig {
   std::string Password;
   std::string From;
 };
+// smtp.enabled, smtp.host, smtp.port, smtp.username, smtp.password, smtp.from.
+SmtpConfig SmtpConfigFrom(const platform::ConfigEntry& config);
 
 // The settings to send with (password in plain), or none. `settings` is the
 // main database's settings (null before it exists), `config` may be null.

@@ -60,14 +60,14 @@ Result<std::string> GenerateEmailVerificationToken(std::string_view user_id, std
   return SignCoded(c, signer);
 }
 
-Result<CustomClaims> ClaimsOf(const VerifiedJwt& token) {
-  CustomClaims c;
-  if (auto st = common::ReadJson(token.Claims.root(), c); !st) return Fail(nerr::Wrap(st.error()));
+Result<CustomClaims> ClaimsOf(const platform::VerifiedToken& token) {
+  auto c = common::FromJson<CustomClaims>(token.claims_json);
+  if (!c) return Fail(nerr::Wrap(c.error()));
   return c;
 }
 
 Result<CustomClaims> GetCustomClaimsFromContext(const HttpContext& ctx) {
-  const VerifiedJwt* token = ctx.VerifiedToken();
+  const platform::VerifiedToken* token = ctx.Token();
   if (token == nullptr) return Fail(nerr::MissingJwt());
   auto claims = ClaimsOf(*token);
   if (!claims) return claims;

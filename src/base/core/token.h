@@ -20,12 +20,12 @@
 #include "base/core/claims.h"
 #include "common/record.h"
 #include "error/error.h"
+#include "platform/boot/token_verifier.h"
 
 namespace nurv::base {
 
 class JwtSigner;
 class HttpContext;
-struct VerifiedJwt;
 
 inline constexpr std::string_view kTokenIssuer = "Tarnwick";
 
@@ -55,6 +55,6 @@ Result<CustomClaims> GetCustomClaimsFromToken(std::string_view token, JwtSigner&
 Result<CustomClaims> ParseToken(std::string_view token, std::string_view kind, JwtSigner& signer);
 
 // The claims of a verified token (1006 when they do not decode).
-Result<CustomClaims> ClaimsOf(const VerifiedJwt& token);
+Result<CustomClaims> ClaimsOf(const platform::VerifiedToken& token);
 
 }  // namespace nurv::base

@@ -65,9 +65,10 @@ TEST(CustomClaims, JsonForm) {
 
 // An HTTP request as the HTTP layer hands it over after its JWT check.
 struct FakeRequest : HttpContext {
-  std::optional<VerifiedJwt> token;
-  const VerifiedJwt* VerifiedToken() const override { return token ? &*token : nullptr; }
-  std::string RequestHeader(std::string_view) const override { return {}; }
+  std::optional<platform::VerifiedToken> token;
+  const platform::VerifiedToken* Token() const override { return token ? &*token : nullptr; }
+  std::string Header(std::string_view) const override { return {}; }
+  std::shared_ptr<platform::Cursor> SharedCursor() override { return nullptr; }
   void SetStatus(int) override {}
   void SetHeader(std::string_view, std::string_view) override {}
   void Write(std::string_view) override {}
@@ -158,7 +159,7 @@ TEST_F(TokenFixture, ClaimsFromTheRequest) {
   EXPECT_EQ(GetCustomClaimsFromContext(req)->UserId, "u7");
 
   // An access token (no "typ", only "uid") with claims that do not decode.
-  req.token = VerifiedJwt{"", common::JsonDoc::Parse("{}").value(), common::JsonDoc::Parse(R"({"uid":42})").value()};
+  req.token = platform::VerifiedToken{"", "{}", R"({"uid":42})"};
   EXPECT_EQ(GetCustomClaimsFromContext(req).error().Code, 1006);
 }
 
