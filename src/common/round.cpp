@@ -181,6 +181,27 @@ std::string_view TrimSpace(std::string_view s) {
   return s;
 }
 
+std::vector<std::string_view> SplitFields(std::string_view s) {
+  std::vector<std::string_view> out;
+  size_t start = std::string_view::npos;
+  size_t i = 0;
+  while (i < s.size()) {
+    char32_t cp = 0;
+    size_t n = DecodeForward(s, i, cp);
+    bool space = n != 0 && IsUnicodeSpace(cp);
+    if (n == 0) n = 1;  // a stray byte is part of a field
+    if (space) {
+      if (start != std::string_view::npos) out.push_back(s.substr(start, i - start));
+      start = std::string_view::npos;
+    } else if (start == std::string_view::npos) {
+      start = i;
+    }
+    i += n;
+  }
+  if (start != std::string_view::npos) out.push_back(s.substr(start));
+  return out;
+}
+
 std::string RemoveSpace(std::string_view src) {
   std::string out;
   for (char c : TrimSpace(src)) {

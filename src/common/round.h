@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "error/error.h"
 
@@ -30,6 +31,9 @@ std::string RemoveSpace(std::string_view src);
 
 // Leading and trailing Unicode white space removed.
 std::string_view TrimSpace(std::string_view s);
+
+// The pieces of s between runs of Unicode white space, none empty.
+std::vector<std::string_view> SplitFields(std::string_view s);
 
 // A double read the way the system reads numbers from text: optional sign,
 // decimal digits with optional point and exponent, "Inf"/"Infinity"/"NaN" in

@@ -54,6 +54,8 @@ TEST(TextHelpers, RemoveSpace) {
   EXPECT_EQ(RemoveSpace(""), "");
   EXPECT_EQ(TrimSpace("\u00a0x\u2003"), "x");
   EXPECT_EQ(BoolP(true).value(), true);
+  EXPECT_EQ(SplitFields("  a\tb\n\n c\u3000d "), (std::vector<std::string_view>{"a", "b", "c", "d"}));
+  EXPECT_TRUE(SplitFields(" \n ").empty());
 }
 
 TEST(TextHelpers, FormatFloatG) {
