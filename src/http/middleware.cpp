@@ -1,0 +1,262 @@
+#include "http/middleware.h"
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+#include "http/context_impl.h"
+#include "http/server_error.h"
+#include "platform/boot/cursor.h"
+#include "platform/boot/event.h"
+#include "platform/boot/log_entries.h"
+#include "platform/metrics/metric.h"
+#include "platform/metrics/registry.h"
+
+namespace nurv::http {
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+std::string Join(const std::vector<std::string>& v) {
+  std::string out;
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (i) out += ", ";
+    out += v[i];
+  }
+  return out;
+}
+
+bool StartsWithAny(std::string_view path, const std::vector<std::string>& prefixes) {
+  return std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) { return path.starts_with(p); });
+}
+
+}  // namespace
+
+Middleware SkipPaths(std::vector<std::string> prefixes, Middleware m) {
+  return [prefixes = std::move(prefixes), m = std::move(m)](Context& ctx, const Next& next) {
+    if (StartsWithAny(ctx.Path(), prefixes)) return next();
+    m(ctx, next);
+  };
+}
+
+// ---- Logging ------------------------------------------------------------------
+
+Middleware Logging(LoggingOptions options) {
+  if (!options.logger) options.logger = spdlog::default_logger();
+  return [o = std::move(options)](Context& ctx, const Next& next) {
+    auto start = std::chrono::steady_clock::now();
+    std::shared_ptr<platform::Event> event;
+    if (o.events) {
+      event = o.events->NewEvent(fmt::format("{} {}", ctx.Method(), ctx.Path()));
+      event->SetRemoteAddr(std::string(ctx.RemoteAddr()));
+    }
+    ctx.SetTrace(o.logger, event, o.entry_name, o.entry_type);
+    next();
+    int status = ctx.ResponseStatus();
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (event) {
+      event->SetStatus(std::to_string(status));
+      o.events->Finish(*event);
+    }
+    size_t bytes = ctx.Kind() == Context::BodyKind::kBuffer ? ctx.ResponseBody().size() : 0;
+    o.logger->info(ctx.Cursor().WithFields(
+        fmt::format("{} {} {} {:.3f}ms {}B {}", ctx.Method(), ctx.Target(), status, ms, bytes, ctx.RemoteAddr())));
+  };
+}
+
+// ---- CORS ---------------------------------------------------------------------
+
+Middleware Cors(CorsOptions options) {
+  bool any = std::find(options.allow_origins.begin(), options.allow_origins.end(), "*") != options.allow_origins.end();
+  return [o = std::move(options), any](Context& ctx, const Next& next) {
+    std::string origin(ctx.Header("Origin"));
+    if (origin.empty()) return next();
+    bool allowed = any || std::any_of(o.allow_origins.begin(), o.allow_origins.end(),
+                                      [&](const std::string& a) { return HeaderNameEquals(a, origin); });
+    if (!allowed) return WriteServerError(ctx, 403, "origin not allowed");
+    if (any && !o.allow_credentials) {
+      ctx.SetHeader("Access-Control-Allow-Origin", "*");
+    } else {
+      ctx.SetHeader("Access-Control-Allow-Origin", origin);
+      ctx.AddHeader("Vary", "Origin");
+    }
+    if (o.allow_credentials) ctx.SetHeader("Access-Control-Allow-Credentials", "true");
+    bool preflight = ctx.Method() == "OPTIONS" && ctx.HasHeader("Access-Control-Request-Method");
+    if (preflight) {
+      ctx.SetHeader("Access-Control-Allow-Methods", Join(o.allow_methods));
+      std::string headers = o.allow_headers.empty() ? std::string(ctx.Header("Access-Control-Request-Headers"))
+                                                    : Join(o.allow_headers);
+      if (!headers.empty()) ctx.SetHeader("Access-Control-Allow-Headers", headers);
+      if (o.max_age_seconds > 0) ctx.SetHeader("Access-Control-Max-Age", std::to_string(o.max_age_seconds));
+      ctx.WriteBytes(204, "", "");
+      return;
+    }
+    if (!o.expose_headers.empty()) ctx.SetHeader("Access-Control-Expose-Headers", Join(o.expose_headers));
+    next();
+  };
+}
+
+// ---- gzip ---------------------------------------------------------------------
+
+Result<std::string> GzipCompress(std::string_view data, int level) {
+  z_stream zs{};
+  if (deflateInit2(&zs, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    return Fail(Error::Plain("gzip: cannot start the compressor"));
+  }
+  std::string out;
+  out.resize(deflateBound(&zs, static_cast<uLong>(data.size())) + 32);
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  zs.avail_in = static_cast<uInt>(data.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  int rc = deflate(&zs, Z_FINISH);
+  size_t written = out.size() - zs.avail_out;
+  deflateEnd(&zs);
+  if (rc != Z_STREAM_END) return Fail(Error::Plain("gzip: compression failed"));
+  out.resize(written);
+  return out;
+}
+
+Result<std::string> GzipDecompress(std::string_view data, size_t max_bytes) {
+  z_stream zs{};
+  if (inflateInit2(&zs, 15 + 32) != Z_OK) return Fail(Error::Plain("gzip: cannot start the decompressor"));
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  zs.avail_in = static_cast<uInt>(data.size());
+  std::string out;
+  char buf[16384];
+  int rc = Z_OK;
+  while (rc != Z_STREAM_END) {
+    zs.next_out = reinterpret_cast<Bytef*>(buf);
+    zs.avail_out = sizeof(buf);
+    rc = inflate(&zs, Z_NO_FLUSH);
+    if (rc != Z_OK && rc != Z_STREAM_END) {
+      inflateEnd(&zs);
+      return Fail(Error::Plain("gzip: corrupt data"));
+    }
+    out.append(buf, sizeof(buf) - zs.avail_out);
+    if (out.size() > max_bytes) {
+      inflateEnd(&zs);
+      return Fail(Error::Plain(fmt::format("gzip: data larger than {} bytes", max_bytes)));
+    }
+    if (rc == Z_OK && zs.avail_in == 0 && zs.avail_out != 0) {
+      inflateEnd(&zs);
+      return Fail(Error::Plain("gzip: truncated data"));
+    }
+  }
+  inflateEnd(&zs);
+  return out;
+}
+
+namespace {
+
+bool AcceptsGzip(std::string_view header) {
+  while (!header.empty()) {
+    size_t comma = header.find(',');
+    std::string_view item = header.substr(0, comma);
+    header = comma == std::string_view::npos ? std::string_view() : header.substr(comma + 1);
+    size_t semi = item.find(';');
+    std::string_view coding = Trim(item.substr(0, semi));
+    if (!HeaderNameEquals(coding, "gzip") && coding != "*") continue;
+    double q = 1;
+    if (semi != std::string_view::npos) {
+      std::string_view param = Trim(item.substr(semi + 1));
+      if (param.starts_with("q=") || param.starts_with("Q=")) q = std::strtod(std::string(param.substr(2)).c_str(), nullptr);
+    }
+    if (q > 0) return true;
+  }
+  return false;
+}
+
+bool Compressible(std::string_view type) {
+  std::string t(type.substr(0, type.find(';')));
+  std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (t.starts_with("image/")) return t.starts_with("image/svg");
+  if (t.starts_with("audio/") || t.starts_with("video/")) return false;
+  return t != "application/zip" && t != "application/gzip" && t != "application/x-gzip";
+}
+
+}  // namespace
+
+Middleware Gzip(GzipOptions options) {
+  return [o = options](Context& ctx, const Next& next) {
+    bool accepts = AcceptsGzip(ctx.Header("Accept-Encoding"));
+    next();
+    if (!accepts || ctx.Kind() != Context::BodyKind::kBuffer || ctx.Method() == "HEAD") return;
+    int status = ctx.ResponseStatus();
+    if (status < 200 || status == 204 || status == 304) return;
+    std::string& body = ctx.ResponseBody();
+    if (body.size() < o.min_bytes || !ctx.ResponseHeader("Content-Encoding").empty()) return;
+    if (!Compressible(ctx.ResponseHeader("Content-Type"))) return;
+    auto packed = GzipCompress(body, o.level);
+    if (!packed) {
+      ctx.Logger()->warn("http: {}", packed.error().Text());
+      return;
+    }
+    body = std::move(*packed);
+    ctx.SetHeader("Content-Encoding", "gzip");
+    ctx.AddHeader("Vary", "Accept-Encoding");
+  };
+}
+
+// ---- Bearer tokens ------------------------------------------------------------
+
+Middleware Jwt(JwtOptions options) {
+  return [o = std::move(options)](Context& ctx, const Next& next) {
+    if (StartsWithAny(ctx.Path(), o.exempt_prefixes)) return next();
+    std::string_view auth = Trim(ctx.Header("Authorization"));
+    size_t space = auth.find(' ');
+    std::string_view scheme = auth.substr(0, space);
+    std::string_view token = space == std::string_view::npos ? std::string_view() : Trim(auth.substr(space + 1));
+    if (!HeaderNameEquals(scheme, "Bearer") || token.empty()) {
+      return WriteServerError(ctx, 401, "missing bearer token");
+    }
+    auto verified = o.verify ? o.verify(token) : Result<platform::VerifiedToken>(Fail(Error::Plain("no verifier")));
+    if (!verified) {
+      ctx.Logger()->debug("http: {} {}: token refused: {}", ctx.Method(), ctx.Path(), verified.error().Text());
+      return WriteServerError(ctx, 401, "invalid or expired token");
+    }
+    ctx.SetToken(std::move(*verified));
+    next();
+  };
+}
+
+// ---- Metrics ------------------------------------------------------------------
+
+Middleware RequestMetrics(std::shared_ptr<platform::metrics::CounterVec> requests,
+                          std::shared_ptr<platform::metrics::HistogramVec> durations,
+                          std::set<std::string> skip_routes) {
+  return [requests = std::move(requests), durations = std::move(durations), skip = std::move(skip_routes)](
+             Context& ctx, const Next& next) {
+    auto start = std::chrono::steady_clock::now();
+    next();
+    std::string_view route = ctx.Route();
+    if (skip.count(std::string(route))) return;
+    static constexpr std::string_view kMethods[] = {"GET", "PUT", "HEAD", "POST", "PATCH", "DELETE", "OPTIONS"};
+    std::string_view method = "OTHER";
+    for (auto m : kMethods) {
+      if (ctx.Method() == m) method = m;
+    }
+    if (route.empty()) route = "unmatched";
+    std::string code = std::to_string(ctx.ResponseStatus());
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    requests->WithLabelValues({method, route, code}).Inc();
+    durations->WithLabelValues({method, route}).Observe(seconds);
+  };
+}
+
+Handler MetricsHandler(std::shared_ptr<const platform::metrics::Registry> registry) {
+  return [registry = std::move(registry)](Context& ctx) {
+    ctx.WriteBytes(200, platform::metrics::kTextContentType, registry->TextExposition());
+  };
+}
+
+}  // namespace nurv::http

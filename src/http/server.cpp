@@ -1,0 +1,431 @@
+#include "http/server.h"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/url.hpp>
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+
+#include "http/context_impl.h"
+#include "http/server_error.h"
+
+namespace nurv::http {
+
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+class Connection;
+
+class Server::Impl {
+ public:
+  Impl(ServerOptions o, std::shared_ptr<Router> r) : opts(std::move(o)), router(std::move(r)), acceptor(ioc) {}
+
+  Status Start();
+  void Shutdown(std::chrono::milliseconds grace);
+  void Accept();
+  void Unregister(uint64_t id) {
+    std::lock_guard lock(mu);
+    conns.erase(id);
+    cv.notify_all();
+  }
+  std::vector<std::shared_ptr<Connection>> Live() {
+    std::vector<std::shared_ptr<Connection>> out;
+    std::lock_guard lock(mu);
+    for (auto& [id, w] : conns) {
+      if (auto c = w.lock()) out.push_back(std::move(c));
+    }
+    return out;
+  }
+
+  // Declared first so they outlive the io_context, whose destruction may
+  // destroy connections that unregister themselves.
+  std::mutex mu;
+  std::condition_variable cv;
+  std::unordered_map<uint64_t, std::weak_ptr<Connection>> conns;
+  uint64_t next_id = 1;
+
+  ServerOptions opts;
+  std::shared_ptr<Router> router;
+  net::io_context ioc;
+  std::optional<net::executor_work_guard<net::io_context::executor_type>> guard;
+  tcp::acceptor acceptor;
+  std::vector<std::thread> threads;
+  std::unique_ptr<net::thread_pool> workers;
+  std::atomic<bool> stopping{false};
+  std::atomic<uint16_t> port{0};
+  bool started = false;
+  bool stopped = false;
+};
+
+namespace {
+
+bool Hop(std::string_view name) {
+  // Framing headers are the server's to set.
+  return HeaderNameEquals(name, "Content-Length") || HeaderNameEquals(name, "Transfer-Encoding") ||
+         HeaderNameEquals(name, "Connection");
+}
+
+unsigned StatusCode(int status) { return status >= 100 && status <= 999 ? static_cast<unsigned>(status) : 500u; }
+
+template <class Body>
+void CopyHeaders(bhttp::response<Body>& res, const HeaderList& headers) {
+  for (const auto& [k, v] : headers) {
+    if (!Hop(k)) res.insert(k, v);
+  }
+}
+
+}  // namespace
+
+class Connection : public std::enable_shared_from_this<Connection>, public StreamSink {
+ public:
+  Connection(Server::Impl* srv, tcp::socket sock, uint64_t id) : srv_(srv), stream_(std::move(sock)), id_(id) {
+    beast::error_code ec;
+    auto ep = stream_.socket().remote_endpoint(ec);
+    if (!ec) remote_ = fmt::format("{}:{}", ep.address().to_string(), ep.port());
+  }
+  ~Connection() override { srv_->Unregister(id_); }
+
+  net::any_io_executor executor() { return stream_.get_executor(); }
+  void Start() { ReadNext(); }
+
+  // On the strand.
+  void CloseIfIdle() {
+    // A read is pending: close outright (nothing is owed to the client).
+    if (idle_) ForceClose();
+  }
+  void ForceClose() {
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+    stream_.socket().close(ec);
+    closed_ = true;
+  }
+
+  // StreamSink, called by the worker that runs the chain.
+  bool Begin(int status, const HeaderList& headers) override {
+    std::promise<bool> done;
+    auto result = done.get_future();
+    net::post(stream_.get_executor(), [this, self = shared_from_this(), status, &headers, &done] {
+      stream_res_ = std::make_unique<bhttp::response<bhttp::empty_body>>();
+      stream_res_->version(version_);
+      stream_res_->result(StatusCode(status));
+      CopyHeaders(*stream_res_, headers);
+      stream_keep_alive_ = keep_alive_ && !srv_->stopping;
+      stream_res_->keep_alive(stream_keep_alive_);
+      stream_res_->chunked(true);
+      stream_sr_ = std::make_unique<bhttp::response_serializer<bhttp::empty_body>>(*stream_res_);
+      stream_.expires_after(srv_->opts.write_timeout);
+      bhttp::async_write_header(stream_, *stream_sr_, [&done](beast::error_code ec, size_t) { done.set_value(!ec); });
+    });
+    stream_ok_ = result.get();
+    return stream_ok_;
+  }
+
+  bool Chunk(std::string_view data) override {
+    if (!stream_ok_) return false;
+    std::promise<bool> done;
+    auto result = done.get_future();
+    net::post(stream_.get_executor(), [this, self = shared_from_this(), data, &done] {
+      stream_.expires_after(srv_->opts.write_timeout);
+      net::async_write(stream_, bhttp::make_chunk(net::buffer(data.data(), data.size())),
+                       [&done](beast::error_code ec, size_t) { done.set_value(!ec); });
+    });
+    stream_ok_ = result.get();
+    return stream_ok_;
+  }
+
+ private:
+  void ReadNext() {
+    ctx_.reset();
+    if (srv_->stopping || closed_) return Close();
+    parser_.emplace();
+    parser_->header_limit(static_cast<uint32_t>(srv_->opts.max_header_bytes));
+    parser_->body_limit(srv_->opts.max_body_bytes);
+    idle_ = true;
+    stream_.expires_after(srv_->opts.idle_timeout);
+    bhttp::async_read_header(stream_, buf_, *parser_, beast::bind_front_handler(&Connection::OnHeader, shared_from_this()));
+  }
+
+  void OnHeader(beast::error_code ec, size_t) {
+    idle_ = false;
+    if (ec == bhttp::error::header_limit) {
+      return Reject(431, fmt::format("request headers exceed {} bytes", srv_->opts.max_header_bytes));
+    }
+    if (ec == bhttp::error::body_limit) {
+      return Reject(413, fmt::format("request body exceeds {} bytes", srv_->opts.max_body_bytes));
+    }
+    if (ec && ec.category() == bhttp::make_error_code(bhttp::error::bad_method).category() &&
+        ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message) {
+      return Reject(400, "malformed request: " + ec.message());
+    }
+    if (ec) return Close();
+    auto& req = parser_->get();
+    version_ = req.version();
+    keep_alive_ = req.keep_alive();
+    auto length = parser_->content_length();
+    if (length && *length > srv_->opts.max_body_bytes) {
+      return Reject(413, fmt::format("request body exceeds {} bytes", srv_->opts.max_body_bytes));
+    }
+    if (beast::iequals(req[bhttp::field::expect], "100-continue") && !parser_->is_done()) {
+      auto res = std::make_shared<bhttp::response<bhttp::empty_body>>(bhttp::status::continue_, version_);
+      stream_.expires_after(srv_->opts.write_timeout);
+      return bhttp::async_write(stream_, *res, [self = shared_from_this(), res](beast::error_code ec, size_t) {
+        if (ec) return self->Close();
+        self->ReadBody();
+      });
+    }
+    ReadBody();
+  }
+
+  void ReadBody() {
+    if (parser_->is_done()) return Dispatch();
+    stream_.expires_after(srv_->opts.read_timeout);
+    bhttp::async_read(stream_, buf_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
+      if (ec == bhttp::error::body_limit) {
+        return self->Reject(413, fmt::format("request body exceeds {} bytes", self->srv_->opts.max_body_bytes));
+      }
+      if (ec) return self->Close();
+      self->Dispatch();
+    });
+  }
+
+  void Dispatch() {
+    auto req = parser_->release();
+    Context::Request r;
+    r.method = std::string(req.method_string());
+    r.target = std::string(req.target());
+    auto url = boost::urls::parse_origin_form(r.target);
+    if (!url) return Reject(400, "malformed request target");
+    r.path = std::string(url->path());
+    if (url->has_query()) r.raw_query = std::string(url->encoded_query());
+    for (const auto& f : req) r.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
+    r.body = std::move(req.body());
+    r.remote_addr = remote_;
+    head_ = req.method() == bhttp::verb::head;
+    ctx_ = std::make_unique<Context>(std::move(r));
+    ctx_->impl().sink = this;
+    stream_.expires_never();
+    net::post(*srv_->workers, [self = shared_from_this()] { self->RunChain(); });
+  }
+
+  // On a worker thread.
+  void RunChain() {
+    try {
+      srv_->router->Serve(*ctx_);
+    } catch (const std::exception& e) {
+      ctx_->Logger()->error("http: {} {}: handler failed: {}", ctx_->Method(), ctx_->Path(), e.what());
+      if (!ctx_->Written()) WriteServerError(*ctx_, 500, "internal error");
+    } catch (...) {
+      ctx_->Logger()->error("http: {} {}: handler failed", ctx_->Method(), ctx_->Path());
+      if (!ctx_->Written()) WriteServerError(*ctx_, 500, "internal error");
+    }
+    if (ctx_->Kind() == Context::BodyKind::kStream) FinishStream(*ctx_);
+    net::post(stream_.get_executor(), [self = shared_from_this()] { self->WriteAnswer(); });
+  }
+
+  void Reject(int status, std::string message) {
+    keep_alive_ = false;
+    ctx_ = Context::Recorder();
+    WriteServerError(*ctx_, status, message);
+    WriteAnswer();
+  }
+
+  template <class Body>
+  void Send(std::shared_ptr<bhttp::response<Body>> res, bool keep_alive) {
+    stream_.expires_after(srv_->opts.write_timeout);
+    auto done = [self = shared_from_this(), res, keep_alive](beast::error_code ec, size_t) {
+      self->AfterWrite(ec, keep_alive);
+    };
+    if (head_) {
+      auto sr = std::make_shared<bhttp::response_serializer<Body>>(*res);
+      bhttp::async_write_header(stream_, *sr, [sr, done](beast::error_code ec, size_t n) { done(ec, n); });
+    } else {
+      bhttp::async_write(stream_, *res, std::move(done));
+    }
+  }
+
+  void WriteAnswer() {
+    if (closed_) return;
+    auto& impl = ctx_->impl();
+    bool keep_alive = keep_alive_ && !srv_->stopping;
+    if (impl.kind == Context::BodyKind::kStream) {
+      if (!stream_ok_) return Close();
+      stream_.expires_after(srv_->opts.write_timeout);
+      bool ka = stream_keep_alive_ && !srv_->stopping;
+      net::async_write(stream_, bhttp::make_chunk_last(), [self = shared_from_this(), ka](beast::error_code ec, size_t) {
+        self->AfterWrite(ec, ka);
+      });
+      return;
+    }
+    if (impl.kind == Context::BodyKind::kFile) {
+      auto res = std::make_shared<bhttp::response<bhttp::file_body>>();
+      beast::error_code ec;
+      res->body().open(impl.file.c_str(), beast::file_mode::scan, ec);
+      if (!ec) {
+        res->version(version_);
+        res->result(StatusCode(impl.status));
+        CopyHeaders(*res, impl.resp_headers);
+        res->keep_alive(keep_alive);
+        res->prepare_payload();
+        return Send(res, keep_alive);
+      }
+      ctx_->Logger()->error("http: file {}: {}", impl.file, ec.message());
+      impl.resp_headers.clear();
+      WriteServerError(*ctx_, 500, "the file cannot be read");
+    }
+    auto res = std::make_shared<bhttp::response<bhttp::string_body>>();
+    res->version(version_);
+    res->result(StatusCode(impl.status));
+    CopyHeaders(*res, impl.resp_headers);
+    res->keep_alive(keep_alive);
+    res->body() = std::move(impl.body);
+    res->prepare_payload();
+    Send(res, keep_alive);
+  }
+
+  void AfterWrite(beast::error_code ec, bool keep_alive) {
+    if (ec || !keep_alive) return Close();
+    ReadNext();
+  }
+
+  // Ends the connection: stop sending, read what the client still sends for
+  // a moment (so it sees the answer rather than a reset), then close.
+  void Close() {
+    if (closed_) return;
+    closed_ = true;
+    ctx_.reset();
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    if (ec) {
+      stream_.socket().close(ec);
+      return;
+    }
+    Drain(0);
+  }
+
+  void Drain(size_t total) {
+    stream_.expires_after(std::chrono::seconds(2));
+    drain_.resize(16 * 1024);
+    stream_.async_read_some(net::buffer(drain_), [self = shared_from_this(), total](beast::error_code ec, size_t n) {
+      if (ec || total + n > 4 * 1024 * 1024) {
+        beast::error_code ignored;
+        self->stream_.socket().close(ignored);
+        return;
+      }
+      self->Drain(total + n);
+    });
+  }
+
+  Server::Impl* srv_;
+  beast::tcp_stream stream_;
+  uint64_t id_;
+  beast::flat_buffer buf_;
+  std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
+  std::string remote_;
+  unsigned version_ = 11;
+  bool idle_ = false;
+  bool closed_ = false;
+  bool keep_alive_ = false;
+  bool head_ = false;
+  std::unique_ptr<Context> ctx_;
+  std::unique_ptr<bhttp::response<bhttp::empty_body>> stream_res_;
+  std::unique_ptr<bhttp::response_serializer<bhttp::empty_body>> stream_sr_;
+  bool stream_ok_ = false;
+  bool stream_keep_alive_ = false;
+  std::vector<char> drain_;
+};
+
+Status Server::Impl::Start() {
+  if (started) return Fail(Error::Plain("http server: already started"));
+  if (auto st = router->Check(); !st) return st;
+  try {
+    tcp::endpoint ep(net::ip::make_address(opts.address), opts.port);
+    acceptor.open(ep.protocol());
+    acceptor.set_option(net::socket_base::reuse_address(true));
+    acceptor.bind(ep);
+    acceptor.listen(net::socket_base::max_listen_connections);
+    port = acceptor.local_endpoint().port();
+  } catch (const std::exception& e) {
+    beast::error_code ec;
+    acceptor.close(ec);
+    return Fail(Error::Plain(fmt::format("http server: listen on {}:{}: {}", opts.address, opts.port, e.what())));
+  }
+  started = true;
+  guard.emplace(ioc.get_executor());
+  workers = std::make_unique<net::thread_pool>(std::max<size_t>(opts.worker_threads, 1));
+  Accept();
+  for (size_t i = 0; i < std::max<size_t>(opts.io_threads, 1); ++i) {
+    threads.emplace_back([this] { ioc.run(); });
+  }
+  return Ok();
+}
+
+void Server::Impl::Accept() {
+  acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket sock) {
+    if (ec) {
+      if (stopping || !acceptor.is_open()) return;
+      spdlog::warn("http server: accept: {}", ec.message());
+      // Out of descriptors and the like: try again shortly rather than spin.
+      auto timer = std::make_shared<net::steady_timer>(ioc, std::chrono::milliseconds(50));
+      timer->async_wait([this, timer](beast::error_code) { Accept(); });
+      return;
+    }
+    std::shared_ptr<Connection> c;
+    {
+      std::lock_guard lock(mu);
+      c = std::make_shared<Connection>(this, std::move(sock), next_id);
+      conns.emplace(next_id++, c);
+    }
+    net::dispatch(c->executor(), [c] { c->Start(); });
+    Accept();
+  });
+}
+
+void Server::Impl::Shutdown(std::chrono::milliseconds grace) {
+  if (!started || stopped) return;
+  stopped = true;
+  stopping = true;
+  net::post(ioc, [this] {
+    beast::error_code ec;
+    acceptor.close(ec);
+  });
+  for (auto& c : Live()) net::post(c->executor(), [c] { c->CloseIfIdle(); });
+  auto deadline = std::chrono::steady_clock::now() + grace;
+  {
+    std::unique_lock lock(mu);
+    cv.wait_until(lock, deadline, [this] { return conns.empty(); });
+  }
+  for (auto& c : Live()) net::post(c->executor(), [c] { c->ForceClose(); });
+  workers->join();
+  {
+    std::unique_lock lock(mu);
+    cv.wait_for(lock, std::chrono::seconds(2), [this] { return conns.empty(); });
+  }
+  guard.reset();
+  ioc.stop();
+  for (auto& t : threads) t.join();
+  threads.clear();
+}
+
+Server::Server(ServerOptions options, std::shared_ptr<Router> router)
+    : router_(router), impl_(std::make_unique<Impl>(std::move(options), std::move(router))) {}
+
+Server::~Server() { Shutdown(std::chrono::seconds(1)); }
+
+Status Server::Start() { return impl_->Start(); }
+
+void Server::Shutdown(std::chrono::milliseconds grace) { impl_->Shutdown(grace); }
+
+uint16_t Server::Port() const { return impl_->port.load(); }
+
+}  // namespace nurv::http

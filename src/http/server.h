@@ -1,0 +1,73 @@
+// Server: the HTTP/1.1 server. I/O threads read requests and write answers;
+// every request's chain runs on a pool of worker threads, so a handler that
+// blocks (on the database, on a slow upstream) never stalls the I/O threads
+// or other requests.
+//
+//   auto router = std::make_shared<http::Router>();
+//   router->GET("/ping", [](http::Context& c) { c.WriteString(200, "pong"); });
+//   http::Server server({.port = 8080}, router);
+//   if (auto st = server.Start(); !st) ...;     // listening when it returns
+//   ...
+//   server.Shutdown(std::chrono::seconds(10));  // finishes in-flight requests
+//
+// Connections are kept alive (HTTP/1.1 rules) until the idle time-out. A
+// request whose headers exceed max_header_bytes gets 431; a body larger than
+// max_body_bytes (declared or received) gets 413, both with the server's
+// error body, and the connection is closed. "Expect: 100-continue" is
+// answered before the body is read, unless the declared body is too large.
+//
+// Shutdown stops accepting, closes idle connections, lets requests in flight
+// finish and answer (with "Connection: close") within the grace time, then
+// closes what is left and waits for the workers. Handlers must end: a
+// stream writer sees its client gone once the connection is closed.
+//
+// Thread safety: Start and Shutdown belong to one owner task; Port may be
+// read from any thread after Start.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "error/error.h"
+#include "http/router.h"
+
+namespace nurv::http {
+
+struct ServerOptions {
+  std::string address = "0.0.0.0";
+  uint16_t port = 0;  // 0: an ephemeral port, see Port()
+  size_t io_threads = 2;
+  size_t worker_threads = 32;
+  size_t max_header_bytes = 64 * 1024;
+  size_t max_body_bytes = 32 * 1024 * 1024;
+  std::chrono::milliseconds idle_timeout{60'000};   // keep-alive and header reads
+  std::chrono::milliseconds read_timeout{120'000};  // a body being received
+  std::chrono::milliseconds write_timeout{120'000}; // one write of an answer
+};
+
+class Server {
+ public:
+  Server(ServerOptions options, std::shared_ptr<Router> router);
+  ~Server();  // shuts down with a short grace time when still running
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Checks the router, binds and starts the threads.
+  Status Start();
+  // See above; safe to call more than once.
+  void Shutdown(std::chrono::milliseconds grace = std::chrono::seconds(10));
+
+  uint16_t Port() const;
+  Router& router() { return *router_; }
+
+  class Impl;
+
+ private:
+  std::shared_ptr<Router> router_;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace nurv::http

@@ -1,0 +1,516 @@
+#include "http/server.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "http/middleware.h"
+#include "http/sse.h"
+#include "http/test_client.h"
+#include "platform/metrics/metric.h"
+#include "platform/metrics/registry.h"
+
+namespace nurv::http {
+namespace {
+
+using testing::Get;
+using testing::Post;
+using testing::RawConn;
+
+// A gate a handler waits on until the test opens it.
+struct Gate {
+  std::promise<void> entered;
+  std::promise<void> open;
+  std::shared_future<void> opened{open.get_future().share()};
+};
+
+class ServerTest : public ::testing::Test {
+ protected:
+  void StartServer(ServerOptions opts = {}) {
+    opts.address = "127.0.0.1";
+    opts.port = 0;
+    server_ = std::make_unique<Server>(opts, router_);
+    ASSERT_TRUE(server_->Start());
+    port_ = server_->Port();
+    ASSERT_NE(port_, 0);
+  }
+  void TearDown() override {
+    if (server_) server_->Shutdown(std::chrono::seconds(5));
+  }
+
+  std::shared_ptr<Router> router_ = std::make_shared<Router>();
+  std::unique_ptr<Server> server_;
+  uint16_t port_ = 0;
+};
+
+TEST_F(ServerTest, KeepAliveServesSeveralRequestsOnOneConnection) {
+  router_->GET("/who", [](Context& ctx) { ctx.WriteString(200, std::string(ctx.RemoteAddr())); });
+  router_->POST("/echo/:name", [](Context& ctx) {
+    ctx.WriteString(200, std::string(ctx.Param("name")) + ":" + ctx.Body() + ":" + ctx.Query("q"));
+  });
+  StartServer();
+  RawConn c(port_);
+  ASSERT_TRUE(c.connected());
+  std::string first;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(c.Send(Get("/who")));
+    auto r = c.Read();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    if (i == 0) first = r->body;
+    EXPECT_EQ(r->body, first);  // same client port: the same connection
+    EXPECT_NE(r->headers["connection"], "close");
+  }
+  // Two requests sent at once are answered in order.
+  ASSERT_TRUE(c.Send(Post("/echo/a%20b?q=x+y", "one") + Post("/echo/c", "two")));
+  auto a = c.Read();
+  auto b = c.Read();
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->body, "a b:one:x y");
+  EXPECT_EQ(b->body, "c:two:");
+
+  // HTTP/1.0 without keep-alive: answered, then closed.
+  RawConn old(port_);
+  ASSERT_TRUE(old.Send("GET /who HTTP/1.0\r\n\r\n"));
+  auto r = old.Read();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_TRUE(old.Closed());
+}
+
+TEST_F(ServerTest, SizeLimitsGiveClearErrors) {
+  router_->POST("/upload", [](Context& ctx) { ctx.WriteString(200, std::to_string(ctx.Body().size())); });
+  ServerOptions opts;
+  opts.max_body_bytes = 1024;
+  opts.max_header_bytes = 2048;
+  StartServer(opts);
+  {
+    RawConn c(port_);
+    ASSERT_TRUE(c.Send(Post("/upload", std::string(1024, 'x'))));
+    auto r = c.Read();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, "1024");
+  }
+  {
+    // Declared too large: refused before the body is read.
+    RawConn c(port_);
+    ASSERT_TRUE(c.Send(Post("/upload", std::string(5000, 'x'))));
+    auto r = c.Read();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 413);
+    EXPECT_EQ(r->body, R"({"error":{"code":413,"status":"Payload Too Large","message":"request body exceeds 1024 bytes"}})");
+    EXPECT_EQ(r->headers["connection"], "close");
+    EXPECT_TRUE(c.Closed());
+  }
+  {
+    // Chunked: found too large while reading.
+    RawConn c(port_);
+    std::string chunk(800, 'y');
+    ASSERT_TRUE(c.Send("POST /upload HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n320\r\n" + chunk +
+                       "\r\n320\r\n" + chunk + "\r\n0\r\n\r\n"));
+    auto r = c.Read();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 413);
+  }
+  {
+    RawConn c(port_);
+    ASSERT_TRUE(c.Send(Get("/upload", "X-Big: " + std::string(4000, 'h') + "\r\n")));
+    auto r = c.Read();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 431);
+  }
+  {
+    RawConn c(port_);
+    ASSERT_TRUE(c.Send("NOT A REQUEST\r\n\r\n"));
+    auto r = c.Read();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400);
+  }
+}
+
+TEST_F(ServerTest, ExpectContinueIsAnswered) {
+  router_->POST("/upload", [](Context& ctx) { ctx.WriteString(200, ctx.Body()); });
+  ServerOptions opts;
+  opts.max_body_bytes = 100;
+  StartServer(opts);
+  RawConn c(port_);
+  ASSERT_TRUE(c.Send("POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\nExpect: 100-continue\r\n\r\n"));
+  auto cont = c.Read();
+  ASSERT_TRUE(cont);
+  EXPECT_EQ(cont->status, 100);
+  ASSERT_TRUE(c.Send("hello"));
+  auto r = c.Read();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, "hello");
+
+  RawConn big(port_);
+  ASSERT_TRUE(big.Send("POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: 500\r\nExpect: 100-continue\r\n\r\n"));
+  auto refused = big.Read();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 413);
+}
+
+TEST_F(ServerTest, SlowHandlerDoesNotBlockFastOne) {
+  Gate gate;
+  router_->GET("/slow", [&](Context& ctx) {
+    gate.entered.set_value();
+    gate.opened.wait();
+    ctx.WriteString(200, "slow");
+  });
+  router_->GET("/fast", [](Context& ctx) { ctx.WriteString(200, "fast"); });
+  ServerOptions opts;
+  opts.io_threads = 1;
+  opts.worker_threads = 2;
+  StartServer(opts);
+  RawConn slow(port_);
+  ASSERT_TRUE(slow.Send(Get("/slow")));
+  gate.entered.get_future().wait();
+  for (int i = 0; i < 3; ++i) {
+    RawConn fast(port_);
+    ASSERT_TRUE(fast.Send(Get("/fast")));
+    auto r = fast.Read();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, "fast");
+  }
+  gate.open.set_value();
+  auto r = slow.Read();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, "slow");
+}
+
+TEST_F(ServerTest, GracefulShutdownFinishesInFlightRequests) {
+  Gate gate;
+  router_->GET("/slow", [&](Context& ctx) {
+    gate.entered.set_value();
+    gate.opened.wait();
+    ctx.WriteString(200, "finished");
+  });
+  router_->GET("/fast", [](Context& ctx) { ctx.WriteString(200, "fast"); });
+  StartServer();
+  RawConn idle(port_);
+  ASSERT_TRUE(idle.Send(Get("/fast")));
+  ASSERT_TRUE(idle.Read());  // now idle on a kept-alive connection
+
+  RawConn busy(port_);
+  ASSERT_TRUE(busy.Send(Get("/slow")));
+  gate.entered.get_future().wait();
+
+  std::thread stopper([&] { server_->Shutdown(std::chrono::seconds(30)); });
+  // The idle connection is closed at once; new connections are refused.
+  EXPECT_TRUE(idle.Closed());
+  bool refused = false;
+  for (int i = 0; i < 200 && !refused; ++i) {
+    RawConn probe(port_);
+    refused = !probe.connected();
+    if (!refused) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(refused);
+
+  gate.open.set_value();
+  auto r = busy.Read();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->body, "finished");
+  EXPECT_EQ(r->headers["connection"], "close");
+  EXPECT_TRUE(busy.Closed());
+  stopper.join();
+  server_.reset();
+}
+
+TEST_F(ServerTest, HandlerFailureGives500) {
+  router_->GET("/throw", [](Context&) { throw std::runtime_error("boom"); });
+  router_->GET("/nothing", [](Context&) {});
+  StartServer();
+  RawConn c(port_);
+  ASSERT_TRUE(c.Send(Get("/throw") + Get("/nothing") + Get("/missing")));
+  auto a = c.Read();
+  auto b = c.Read();
+  auto m = c.Read();
+  ASSERT_TRUE(a && b && m);
+  EXPECT_EQ(a->status, 500);
+  EXPECT_EQ(b->status, 200);
+  EXPECT_EQ(b->body, "");
+  EXPECT_EQ(m->status, 404);
+}
+
+TEST_F(ServerTest, GzipWhenAccepted) {
+  std::string big(5000, 'a');
+  router_->GET("/big", [&](Context& ctx) { ctx.WriteJson(200, "\"" + big + "\""); });
+  router_->GET("/small", [](Context& ctx) { ctx.WriteJson(200, "{}"); });
+  router_->GET("/png", [&](Context& ctx) { ctx.WriteBytes(200, "image/png", big); });
+  router_->Use(Gzip());
+  StartServer();
+  RawConn c(port_);
+  ASSERT_TRUE(c.Send(Get("/big", "Accept-Encoding: deflate, gzip;q=0.5\r\n")));
+  auto r = c.Read();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->headers["content-encoding"], "gzip");
+  EXPECT_EQ(r->headers["vary"], "Accept-Encoding");
+  EXPECT_LT(r->body.size(), big.size());
+  auto plain = GzipDecompress(r->body);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(*plain, "\"" + big + "\"");
+
+  struct Case {
+    std::string path, accept;
+  };
+  const Case untouched[] = {{"/big", ""}, {"/big", "Accept-Encoding: gzip;q=0\r\n"}, {"/small", "Accept-Encoding: gzip\r\n"},
+                            {"/png", "Accept-Encoding: gzip\r\n"}, {"/big", "Accept-Encoding: br\r\n"}};
+  for (const auto& u : untouched) {
+    ASSERT_TRUE(c.Send(Get(u.path, u.accept)));
+    auto p = c.Read();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->headers.count("content-encoding"), 0u) << u.path << " " << u.accept;
+  }
+}
+
+TEST_F(ServerTest, CorsPreflightAndSimpleRequests) {
+  CorsOptions open;
+  open.expose_headers = {"Content-Disposition"};
+  router_->Use(Cors(open));
+  router_->GET("/file", [](Context& ctx) { ctx.WriteString(200, "x"); });
+  CorsOptions own_only;
+  own_only.allow_origins = {"https://app.example"};
+  own_only.allow_credentials = true;
+  auto restricted = router_->Group("/only", {Cors(own_only)});
+  restricted.GET("/x", [](Context& ctx) { ctx.WriteString(200, "x"); });
+  StartServer();
+  RawConn c(port_);
+  ASSERT_TRUE(c.Send("OPTIONS /file HTTP/1.1\r\nHost: x\r\nOrigin: https://a.example\r\n"
+                     "Access-Control-Request-Method: POST\r\nAccess-Control-Request-Headers: authorization, content-type\r\n\r\n"));
+  auto pre = c.Read();
+  ASSERT_TRUE(pre);
+  EXPECT_EQ(pre->status, 204);
+  EXPECT_EQ(pre->headers["access-control-allow-origin"], "*");
+  EXPECT_EQ(pre->headers["access-control-allow-methods"], "GET, POST, PUT, PATCH, DELETE, HEAD, OPTIONS");
+  EXPECT_EQ(pre->headers["access-control-allow-headers"], "authorization, content-type");
+
+  ASSERT_TRUE(c.Send(Get("/file", "Origin: https://a.example\r\n")));
+  auto simple = c.Read();
+  ASSERT_TRUE(simple);
+  EXPECT_EQ(simple->status, 200);
+  EXPECT_EQ(simple->headers["access-control-allow-origin"], "*");
+  EXPECT_EQ(simple->headers["access-control-expose-headers"], "Content-Disposition");
+
+  ASSERT_TRUE(c.Send(Get("/file")));
+  auto none = c.Read();
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->headers.count("access-control-allow-origin"), 0u);
+
+  ASSERT_TRUE(c.Send(Get("/only/x", "Origin: https://app.example\r\n")));
+  auto own = c.Read();
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->headers["access-control-allow-origin"], "https://app.example");
+  EXPECT_EQ(own->headers["access-control-allow-credentials"], "true");
+  EXPECT_EQ(own->headers["vary"], "Origin");
+}
+
+TEST_F(ServerTest, CorsRefusesOtherOrigins) {
+  CorsOptions own_only;
+  own_only.allow_origins = {"https://app.example"};
+  router_->Use(Cors(own_only));
+  router_->GET("/x", [](Context& ctx) { ctx.WriteString(200, "x"); });
+  StartServer();
+  RawConn c(port_);
+  ASSERT_TRUE(c.Send(Get("/x", "Origin: https://evil.example\r\n")));
+  auto r = c.Read();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 403);
+  EXPECT_EQ(r->headers.count("access-control-allow-origin"), 0u);
+}
+
+TEST_F(ServerTest, ServerSentEvents) {
+  Gate gate;
+  router_->GET("/events", [&](Context& ctx) {
+    SseWriter sse(ctx);
+    sse.Send("err", R"({"answer":"x","event":"message_end"})");
+    gate.opened.wait();  // the first event reaches the client before the handler ends
+    sse.Data("line1\nline2");
+    sse.Comment("ping");
+  });
+  router_->GET("/after", [](Context& ctx) { ctx.WriteString(200, "after"); });
+  GzipOptions all;
+  all.min_bytes = 0;
+  router_->Use(Gzip(all));
+  StartServer();
+  RawConn c(port_);
+  ASSERT_TRUE(c.Send(Get("/events", "Accept-Encoding: gzip\r\n")));
+  auto head = c.Read(/*head=*/true);
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->status, 200);
+  EXPECT_EQ(head->headers["content-type"], "text/event-stream");
+  EXPECT_EQ(head->headers["cache-control"], "no-cache");
+  EXPECT_EQ(head->headers["transfer-encoding"], "chunked");
+  EXPECT_EQ(head->headers.count("content-encoding"), 0u);
+  auto first = c.ReadChunk();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(*first, "event:err\ndata:{\"answer\":\"x\",\"event\":\"message_end\"}\n\n");
+  gate.open.set_value();
+  auto second = c.ReadChunk();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(*second, "data:line1\ndata:line2\n\n");
+  auto third = c.ReadChunk();
+  ASSERT_TRUE(third);
+  EXPECT_EQ(*third, ": ping\n\n");
+  auto last = c.ReadChunk();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(*last, "");
+  // The connection is kept for the next request.
+  ASSERT_TRUE(c.Send(Get("/after")));
+  auto after = c.Read();
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->body, "after");
+}
+
+TEST_F(ServerTest, StreamWriterSeesClientGone) {
+  std::promise<bool> result;
+  router_->GET("/forever", [&](Context& ctx) {
+    auto& s = ctx.Stream(200);
+    std::string piece(64 * 1024, 'z');
+    for (int i = 0; i < 100000; ++i) {
+      if (!s.Write(piece)) {
+        result.set_value(true);
+        return;
+      }
+    }
+    result.set_value(false);
+  });
+  StartServer();
+  {
+    RawConn c(port_);
+    ASSERT_TRUE(c.Send(Get("/forever")));
+    ASSERT_TRUE(c.Read(/*head=*/true));
+  }
+  EXPECT_TRUE(result.get_future().get());
+}
+
+TEST_F(ServerTest, JwtVerification) {
+  VerifyFunc verify = [](std::string_view token) -> Result<platform::VerifiedToken> {
+    if (token != "good") return Fail(Error::Plain("signature is invalid"));
+    return platform::VerifiedToken{"good", R"({"alg":"HS256"})", R"({"uid":"user1"})"};
+  };
+  router_->Use(Jwt({verify, {"/v1/nurv/login", "/v1/nurv/admin/"}}));
+  auto claims = [](Context& ctx) {
+    ctx.WriteString(200, ctx.Token() ? ctx.Token()->claims_json : "no token");
+  };
+  router_->GET("/v1/nurv/login", claims);
+  router_->GET("/v1/nurv/admin/login", claims);
+  router_->GET("/v1/nurv/admins", claims);
+  router_->GET("/v1/nurv/bill", claims);
+  StartServer();
+  struct Case {
+    std::string path, auth;
+    int status;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"/v1/nurv/login", "", 200, "no token"},
+      {"/v1/nurv/admin/login", "", 200, "no token"},
+      {"/v1/nurv/admins", "", 401, ""},
+      {"/v1/nurv/bill", "", 401, ""},
+      {"/v1/nurv/bill", "Authorization: Bearer bad\r\n", 401, ""},
+      {"/v1/nurv/bill", "Authorization: Basic good\r\n", 401, ""},
+      {"/v1/nurv/bill", "Authorization: Bearer good\r\n", 200, R"({"uid":"user1"})"},
+      {"/v1/nurv/bill", "Authorization: bearer  good \r\n", 200, R"({"uid":"user1"})"},
+  };
+  RawConn c(port_);
+  for (const auto& k : cases) {
+    ASSERT_TRUE(c.Send(Get(k.path, k.auth)));
+    auto r = c.Read();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, k.status) << k.path << " " << k.auth;
+    if (k.status == 200) {
+      EXPECT_EQ(r->body, k.body);
+    } else {
+      EXPECT_NE(r->body.find(R"("code":401,"status":"Unauthorized")"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(ServerTest, RequestMetricsAndExposition) {
+  namespace m = platform::metrics;
+  auto registry = std::make_shared<m::Registry>();
+  auto requests = std::make_shared<m::CounterVec>(m::Opts{"t_http_requests_total", "Requests.", {"method", "route", "code"}});
+  auto durations = std::make_shared<m::HistogramVec>(m::Opts{"t_http_request_duration_seconds", "Latency.", {"method", "route"}},
+                                                     std::vector<double>{0.01, 0.1, 1});
+  ASSERT_TRUE(registry->Register(requests));
+  ASSERT_TRUE(registry->Register(durations));
+  router_->Use(SkipPaths({"/metrics"}, RequestMetrics(requests, durations, {"/skipped"})));
+  router_->GET("/metrics", MetricsHandler(registry));
+  router_->GET("/v1/a/:id", [](Context& ctx) { ctx.WriteString(200, "a"); });
+  router_->GET("/skipped", [](Context& ctx) { ctx.WriteString(200, "s"); });
+  router_->Handle("PROPFIND", "/v1/a/:id", [](Context& ctx) { ctx.WriteString(207, "p"); });
+  router_->Handle("get", "/v1/a/:id", [](Context& ctx) { ctx.WriteString(200, "g"); });
+  StartServer();
+  RawConn c(port_);
+  for (const auto& req : {Get("/v1/a/1"), Get("/v1/a/2"), Get("/nowhere"), Get("/skipped"),
+                          std::string("PROPFIND /v1/a/3 HTTP/1.1\r\nHost: x\r\n\r\n"),
+                          std::string("get /v1/a/4 HTTP/1.1\r\nHost: x\r\n\r\n")}) {
+    ASSERT_TRUE(c.Send(req));
+    ASSERT_TRUE(c.Read());
+  }
+  ASSERT_TRUE(c.Send(Get("/metrics")));
+  auto r = c.Read();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->headers["content-type"], "text/plain; version=0.0.4; charset=utf-8");
+  const std::string& text = r->body;
+  EXPECT_NE(text.find("t_http_requests_total{method=\"GET\",route=\"/v1/a/:id\",code=\"200\"} 2\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("t_http_requests_total{method=\"GET\",route=\"unmatched\",code=\"404\"} 1\n"), std::string::npos);
+  EXPECT_NE(text.find("t_http_requests_total{method=\"OTHER\",route=\"/v1/a/:id\",code=\"207\"} 1\n"), std::string::npos);
+  EXPECT_NE(text.find("t_http_requests_total{method=\"OTHER\",route=\"/v1/a/:id\",code=\"200\"} 1\n"), std::string::npos);
+  EXPECT_EQ(text.find("/skipped"), std::string::npos);
+  EXPECT_EQ(text.find("/metrics"), std::string::npos);
+  EXPECT_NE(text.find("t_http_request_duration_seconds_count{method=\"GET\",route=\"/v1/a/:id\"} 2\n"), std::string::npos);
+}
+
+TEST_F(ServerTest, FileAnswersAndHead) {
+  std::string path = ::testing::TempDir() + "/http_file_answer.csv";
+  {
+    std::ofstream f(path);
+    f << "a,b\n1,2\n";
+  }
+  router_->GET("/download", [&](Context& ctx) {
+    ASSERT_TRUE(ctx.WriteFile(200, path, "text/csv", "bill 2024-05 €.csv"));
+  });
+  router_->GET("/missing", [&](Context& ctx) {
+    auto st = ctx.WriteFile(200, path + ".none");
+    ctx.WriteString(st ? 200 : 404, st ? "?" : "gone");
+  });
+  router_->HEAD("/download", [&](Context& ctx) { ASSERT_TRUE(ctx.WriteFile(200, path, "text/csv")); });
+  StartServer();
+  RawConn c(port_);
+  ASSERT_TRUE(c.Send(Get("/download")));
+  auto r = c.Read();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, "a,b\n1,2\n");
+  EXPECT_EQ(r->headers["content-type"], "text/csv");
+  EXPECT_EQ(r->headers["content-disposition"],
+            "attachment; filename=\"bill 2024-05 _.csv\"; filename*=UTF-8''bill%202024-05%20%E2%82%AC.csv");
+  ASSERT_TRUE(c.Send(Get("/missing")));
+  r = c.Read();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 404);
+  ASSERT_TRUE(c.Send("HEAD /download HTTP/1.1\r\nHost: x\r\n\r\n"));
+  r = c.Read(/*head=*/true);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->headers["content-length"], "8");
+  ASSERT_TRUE(c.Send(Get("/download")));  // nothing of the HEAD body was sent
+  r = c.Read();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, "a,b\n1,2\n");
+  std::remove(path.c_str());
+}
+
+TEST_F(ServerTest, RefusesToStartWithBadRoutes) {
+  router_->GET("/a/:id", [](Context&) {});
+  router_->GET("/a/:other", [](Context&) {});
+  ServerOptions opts;
+  opts.address = "127.0.0.1";
+  Server s(opts, router_);
+  EXPECT_FALSE(s.Start());
+}
+
+}  // namespace
+}  // namespace nurv::http
