@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <yaml-cpp/yaml.h>
+
+#include "base/core/fake_settings_test_util.h"
+#include "base/db/nurvdb_nodes.h"
+#include "base/db/security_pg_fixture_test_util.h"
+#include "platform/boot/config_entry.h"
+
+namespace nurv::base {
+namespace {
+
+using namespace std::chrono_literals;
+using NodesPg = testing::SecurityDbTest;
+
+Node Row(std::string id, common::Time seen) {
+  Node n;
+  n.Id = std::move(id);
+  n.Mode = "web";
+  n.Version = "v1";
+  n.Port = 8080;
+  n.StartedAt = seen;
+  n.LastSeen = seen;
+  return n;
+}
+
+TEST_F(NodesPg, BeatWritesPrunesAndLeaves) {
+  testing::ManualClock clock;
+  clock.now = SystemNow();
+  Node stale = Row("stale", clock.now - 11min);
+  Node recent = Row("recent", clock.now - 9min);
+  ASSERT_TRUE(db.Create(stale));
+  ASSERT_TRUE(db.Create(recent));
+
+  platform::ConfigEntry config("nurv", YAML::Load("{mode: {worker: true}, version: ''}"));
+  NodeBeat beat(nurv, ThisNode(&config, 0, clock.fn()), clock.fn());
+  beat.BeatOnce();
+  auto nodes = ListNodes(*nurv, clock.fn()).value();
+  ASSERT_EQ(nodes.size(), 2u);
+  EXPECT_EQ(nodes[0].Id, beat.node().Id) << "newest first";
+  EXPECT_EQ(nodes[0].Mode, "worker");
+  EXPECT_EQ(nodes[0].Port, 0);
+  EXPECT_EQ(nodes[0].Version, "local");
+  EXPECT_EQ(nodes[1].Id, "recent");
+  EXPECT_EQ(*db.Count<Node>(Query().Eq("id", "stale")), 0) << "pruned at the beat";
+
+  // A later beat updates the same row.
+  clock.Advance(30s);
+  beat.BeatOnce();
+  EXPECT_EQ(*db.Count<Node>(), 2);
+  EXPECT_EQ(ListNodes(*nurv, clock.fn())->front().LastSeen, clock.now);
+
+  beat.Leave();
+  EXPECT_EQ(*db.Count<Node>(Query().Eq("id", beat.node().Id)), 0);
+  EXPECT_EQ(*db.Count<Node>(), 1);
+}
+
+TEST_F(NodesPg, ListingSkipsOldRowsWithoutPruning) {
+  auto now = SystemNow();
+  Node old = Row("old", now - 11min);
+  ASSERT_TRUE(db.Create(old));
+  EXPECT_TRUE(ListNodes(*nurv)->empty());
+  EXPECT_EQ(*db.Count<Node>(), 1) << "only beats prune";
+}
+
+TEST_F(NodesPg, ListingFailureIs1003) {
+  ASSERT_TRUE(db.Exec("DROP TABLE nodes"));
+  EXPECT_EQ(ListNodes(*nurv).error().Code, 1003);
+  // A beat on a missing table is ignored.
+  NodeBeat beat(nurv, Row("x", SystemNow()));
+  beat.BeatOnce();
+  beat.Leave();
+}
+
+TEST_F(NodesPg, DbServerOverTcp) {
+  auto [addr, name] = DbServer(*nurv);
+  EXPECT_EQ(addr, "127.0.0.1:" + std::to_string(::nurv::testing::TestDatabase::Port()));
+  EXPECT_EQ(name, tdb.name());
+}
+
+}  // namespace
+}  // namespace nurv::base

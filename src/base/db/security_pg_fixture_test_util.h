@@ -1,0 +1,49 @@
+// A fresh main database for the tests of the user, token, node and key
+// operations: the gateway over a new database with the users, mcp_tokens,
+// nodes and settings tables, and minimal accounts and bill_exports tables
+// with the columns these operations read.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "base/core/heartbeat.h"
+#include "base/core/mcp_token.h"
+#include "base/core/user.h"
+#include "base/db/nurv_db.h"
+#include "base/db/shared_db_state.h"
+#include "testing/test_db.h"
+
+namespace nurv::base::testing {
+
+class SecurityDbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetSharedDbStateForTest();
+    auto d = Db::Open(tdb.dsn());
+    ASSERT_TRUE(d) << d.error().Text();
+    db = *d;
+    nurv = NewNurvDB(db);
+    ASSERT_TRUE((db.Migrate<User, MCPToken, Node>()));
+    ASSERT_TRUE(db.Exec(
+        "CREATE TABLE accounts (created_at timestamptz, updated_at timestamptz, id text PRIMARY KEY,"
+        " user_id text, name text, \"type\" text, source text, location text, currency text,"
+        " credentials jsonb, locked boolean, cron_spec jsonb)"));
+    ASSERT_TRUE(db.Exec(
+        "CREATE TABLE bill_exports (created_at timestamptz, updated_at timestamptz, id text PRIMARY KEY,"
+        " user_id text, access_key text, secret_key text)"));
+  }
+  void TearDown() override { ResetSharedDbStateForTest(); }
+
+  User NewUser(const std::string& email) {
+    User u;
+    u.Email = email;
+    EXPECT_TRUE(db.Create(u));
+    return u;
+  }
+
+  ::nurv::testing::TestDatabase tdb;
+  Db db;
+  std::shared_ptr<NurvDB> nurv;
+};
+
+}  // namespace nurv::base::testing
