@@ -3,6 +3,10 @@
 #include <spdlog/spdlog.h>
 
 #include "error/nerr.h"
+#include "platform/boot/app.h"
+#include "platform/boot/event.h"
+#include "platform/boot/operation_summary.h"
+#include "platform/metrics/metric.h"
 
 namespace nurv::base {
 
@@ -19,25 +23,32 @@ std::string_view SourceRoot() {
   return root;
 }
 
+const std::string& Domain() {
+  static const std::string domain = platform::DeploymentDomain();
+  return domain;
+}
+
+const std::string& Instance() {
+  static const std::string instance = platform::InstanceName();
+  return instance;
+}
+
 }  // namespace
 
-Pointer::Pointer(const PointerPayload& p)
-    : start_(p.Start),
-      parent_(p.Parent),
-      operation_(p.Operation),
-      event_(p.Event),
-      logger_(p.Logger),
-      entry_name_(p.EntryName),
-      entry_type_(p.EntryType),
-      domain_(p.Domain),
-      instance_(p.Instance),
-      summary_(p.Summary) {}
+Pointer::Pointer(const platform::ClickPayload& p, std::shared_ptr<platform::metrics::SummaryVec> summary)
+    : start_(p.start),
+      parent_(p.parent),
+      operation_(p.operation),
+      event_(p.event),
+      logger_(p.logger),
+      entry_name_(p.entry_name),
+      entry_type_(p.entry_type),
+      summary_(summary ? std::move(summary) : platform::RequestOperationSummary()) {}
 
-std::optional<Error> Pointer::ObserveError(const std::optional<Error>& err) {
-  if (!err) return std::nullopt;
-  err_ = *err;
-  if (event_) event_->AddCounter(operation_ + ".ERROR", 1);
-  return nerr::Wrap(*err);
+Error Pointer::ObserveError(const Error& err) {
+  err_ = err;
+  if (event_ != nullptr) event_->IncCounter(operation_ + ".ERROR", 1);
+  return nerr::Wrap(err);
 }
 
 std::string PointerErrorText(const Error& err) {
@@ -57,24 +68,29 @@ std::string PointerErrorText(const Error& err) {
   return text + "\nStackTrace:" + kept.PlusV() + "\n";
 }
 
-void Pointer::PrintError(const std::optional<Error>& err, std::source_location where) {
-  if (!err || !logger_) return;
-  std::string text = PointerErrorText(*err);
-  logger_->log(spdlog::source_loc{where.file_name(), static_cast<int>(where.line()), where.function_name()},
-               spdlog::level::err, text);
+void Pointer::Log(const Error& err, const std::source_location* where) {
+  if (!logger_) return;
+  spdlog::source_loc loc;
+  if (where != nullptr) {
+    loc = spdlog::source_loc{where->file_name(), static_cast<int>(where->line()), where->function_name()};
+  }
+  logger_->log(loc, spdlog::level::err, PointerErrorText(err));
 }
+
+void Pointer::PrintError(const Error& err) { Log(err, nullptr); }
+
+void Pointer::PrintErrorAt(const Error& err, std::source_location where) { Log(err, &where); }
 
 void Pointer::Release() {
   const auto elapsed = std::chrono::steady_clock::now() - start_;
-  if (!summary_) return;
-  OperationLabels labels{entry_name_, entry_type_, domain_, instance_, parent_, operation_,
-                         err_ ? "ERROR" : "OK"};
-  SummaryObserver* series = summary_->Series(labels);
-  if (series == nullptr) return;
-  if (event_) event_->EndTimer(operation_);
-  series->Observe(static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()));
+  auto& series = summary_->WithLabelValues(
+      {entry_name_, entry_type_, Domain(), Instance(), parent_, operation_, err_ ? "ERROR" : "OK"});
+  if (event_ != nullptr) event_->EndTimer(operation_);
+  series.Observe(static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()));
 }
 
-std::unique_ptr<OperationPointer> NewPointer(const PointerPayload& p) { return std::make_unique<Pointer>(p); }
+std::unique_ptr<platform::Pointer> newPointer(const platform::ClickPayload& p) {
+  return std::make_unique<Pointer>(p);
+}
 
 }  // namespace nurv::base

@@ -1,6 +1,5 @@
 #include "base/core/pointer.h"
 
-#include <map>
 #include <sstream>
 #include <vector>
 
@@ -9,40 +8,32 @@
 #include <spdlog/spdlog.h>
 
 #include "error/nerr.h"
+#include "platform/boot/event.h"
+#include "platform/boot/operation_summary.h"
+#include "platform/metrics/metric.h"
 
 namespace nurv::base {
 namespace {
 
-class FakeEvent : public EventRecord {
+class SampleSink : public platform::metrics::CollectSink {
  public:
-  void AddCounter(std::string_view name, int64_t delta) override { counters[std::string(name)] += delta; }
-  void StartTimer(std::string_view name) override { started.emplace_back(name); }
-  void EndTimer(std::string_view name) override { ended.emplace_back(name); }
-  std::map<std::string, int64_t> counters;
-  std::vector<std::string> started;
-  std::vector<std::string> ended;
+  void Send(const platform::metrics::Desc&, platform::metrics::Sample s) override { samples.push_back(std::move(s)); }
+  std::vector<platform::metrics::Sample> samples;
 };
 
-class FakeSeries : public SummaryObserver {
- public:
-  void Observe(double v) override { values.push_back(v); }
-  std::vector<double> values;
-};
-
-class FakeSummary : public OperationSummary {
- public:
-  SummaryObserver* Series(const OperationLabels& l) override {
-    labels.push_back(l);
-    return usable ? &series : nullptr;
-  }
-  bool usable = true;
-  FakeSeries series;
-  std::vector<OperationLabels> labels;
-};
+std::vector<platform::metrics::Sample> Samples(const platform::metrics::SummaryVec& summary) {
+  SampleSink sink;
+  summary.Collect(sink);
+  return sink.samples;
+}
 
 struct Fixture {
-  std::shared_ptr<FakeEvent> event = std::make_shared<FakeEvent>();
-  std::shared_ptr<FakeSummary> summary = std::make_shared<FakeSummary>();
+  platform::Event event{"GetABill"};
+  std::shared_ptr<platform::metrics::SummaryVec> summary = std::make_shared<platform::metrics::SummaryVec>(
+      platform::metrics::Opts{"test_operation_nanoseconds",
+                              "test",
+                              {"entry_name", "entry_type", "domain", "instance", "parent", "operation", "status"}},
+      platform::metrics::SummaryOpts{});
   std::ostringstream log;
   std::shared_ptr<spdlog::logger> logger;
 
@@ -52,96 +43,78 @@ struct Fixture {
     logger->set_pattern("%s|%l|%v");
   }
 
-  PointerPayload Payload() {
-    PointerPayload p;
-    p.Start = std::chrono::steady_clock::now();
-    p.Parent = "GetABill";
-    p.Operation = "ListABill";
-    p.Event = event;
-    p.Logger = logger;
-    p.EntryName = "nurv";
-    p.EntryType = "GinEntry";
-    p.Domain = "prod";
-    p.Instance = "host-1";
-    p.Summary = summary;
+  platform::ClickPayload Payload() {
+    platform::ClickPayload p;
+    p.start = std::chrono::steady_clock::now();
+    p.parent = "Handler::GetABill";
+    p.operation = "BillManager::ListABill";
+    p.event = &event;
+    p.logger = logger;
+    p.entry_name = "nurv";
+    p.entry_type = "GinEntry";
     return p;
   }
+  Pointer Make() { return Pointer(Payload(), summary); }
 };
 
 TEST(Pointer, PlainErrorBecomesSystemErrorAndIsCounted) {
   Fixture f;
-  auto ptr = NewPointer(f.Payload());
-  auto out = ptr->ObserveError(Error::Plain("connection refused"));
-  ASSERT_TRUE(out);
-  EXPECT_EQ(out->Code, 1006);
-  EXPECT_EQ(out->PublicMsg, "System error, please contact nurv-dev for help");
-  ASSERT_TRUE(out->Cause);
-  EXPECT_EQ(out->Cause->Text(), "connection refused");
-  EXPECT_EQ(f.event->counters["ListABill.ERROR"], 1);
+  Pointer ptr = f.Make();
+  Error out = ptr.ObserveError(Error::Plain("connection refused"));
+  EXPECT_EQ(out.Code, 1006);
+  EXPECT_EQ(out.PublicMsg, "System error, please contact nurv-dev for help");
+  ASSERT_TRUE(out.Cause);
+  EXPECT_EQ(out.Cause->Text(), "connection refused");
+  EXPECT_EQ(f.event.Counter("BillManager::ListABill.ERROR"), 1);
 
-  ptr->Release();
-  ASSERT_EQ(f.summary->labels.size(), 1u);
-  const auto& l = f.summary->labels[0];
-  EXPECT_EQ(l.EntryName, "nurv");
-  EXPECT_EQ(l.EntryType, "GinEntry");
-  EXPECT_EQ(l.Domain, "prod");
-  EXPECT_EQ(l.Instance, "host-1");
-  EXPECT_EQ(l.Parent, "GetABill");
-  EXPECT_EQ(l.Operation, "ListABill");
-  EXPECT_EQ(l.Status, "ERROR");
-  ASSERT_EQ(f.summary->series.values.size(), 1u);
-  EXPECT_GE(f.summary->series.values[0], 0);
-  EXPECT_EQ(f.event->ended, (std::vector<std::string>{"ListABill"}));
+  ptr.Release();
+  auto samples = Samples(*f.summary);
+  ASSERT_EQ(samples.size(), 1u);
+  const auto& labels = samples[0].label_values;
+  ASSERT_EQ(labels.size(), 7u);
+  EXPECT_EQ(labels[0], "nurv");
+  EXPECT_EQ(labels[1], "GinEntry");
+  EXPECT_EQ(labels[4], "Handler::GetABill");
+  EXPECT_EQ(labels[5], "BillManager::ListABill");
+  EXPECT_EQ(labels[6], "ERROR");
+  EXPECT_EQ(samples[0].count, 1u);
+  EXPECT_GE(samples[0].sum, 0);
 }
 
 TEST(Pointer, CodedErrorComesBackUnchanged) {
   Fixture f;
-  auto ptr = NewPointer(f.Payload());
+  Pointer ptr = f.Make();
   Error bad = nerr::BadAccountId();
-  auto out = ptr->ObserveError(bad);
-  ASSERT_TRUE(out);
-  EXPECT_EQ(out->Code, 3000);
-  EXPECT_EQ(out->PublicMsg, bad.PublicMsg);
-  EXPECT_EQ(f.event->counters["ListABill.ERROR"], 1);
+  Error out = ptr.ObserveError(bad);
+  EXPECT_EQ(out.Code, 3000);
+  EXPECT_EQ(out.PublicMsg, bad.PublicMsg);
+  EXPECT_EQ(f.event.Counter("BillManager::ListABill.ERROR"), 1);
 }
 
-TEST(Pointer, NoErrorIsOk) {
+TEST(Pointer, ReleaseWithoutErrorIsOk) {
   Fixture f;
-  auto ptr = NewPointer(f.Payload());
-  EXPECT_FALSE(ptr->ObserveError(std::nullopt));
-  EXPECT_TRUE(f.event->counters.empty());
-  ptr->Release();
-  ASSERT_EQ(f.summary->labels.size(), 1u);
-  EXPECT_EQ(f.summary->labels[0].Status, "OK");
-}
-
-TEST(Pointer, UnusableSeriesStopsRelease) {
-  Fixture f;
-  f.summary->usable = false;
-  auto ptr = NewPointer(f.Payload());
-  ptr->Release();
-  EXPECT_TRUE(f.event->ended.empty());
-  EXPECT_TRUE(f.summary->series.values.empty());
-  // Without a summary or event nothing happens at all.
-  PointerPayload bare;
-  bare.Start = std::chrono::steady_clock::now();
-  NewPointer(bare)->Release();
+  Pointer ptr = f.Make();
+  ptr.Release();
+  auto samples = Samples(*f.summary);
+  ASSERT_EQ(samples.size(), 1u);
+  EXPECT_EQ(samples[0].label_values[6], "OK");
+  EXPECT_EQ(f.event.Counter("BillManager::ListABill.ERROR"), 0);
 }
 
 TEST(Pointer, PrintErrorWithoutStackLogsTheMessage) {
   Fixture f;
-  auto ptr = NewPointer(f.Payload());
-  ptr->PrintError(Error::Plain("disk full"));
+  Pointer ptr = f.Make();
+  ptr.PrintErrorAt(Error::Plain("disk full"));
   EXPECT_EQ(f.log.str(), "pointer_test.cpp|error|disk full\n");
 }
 
 TEST(Pointer, PrintErrorOfCodedErrorAddsOurFrames) {
   Fixture f;
-  auto ptr = NewPointer(f.Payload());
+  Pointer ptr = f.Make();
   Error err = nerr::BadAccountId();
-  ptr->PrintError(err);
+  ptr.PrintError(err);
   std::string logged = f.log.str();
-  std::string prefix = "pointer_test.cpp|error|" + err.Text() + "\nStackTrace:";
+  std::string prefix = "|error|" + err.Text() + "\nStackTrace:";
   ASSERT_EQ(logged.substr(0, prefix.size()), prefix) << logged;
   EXPECT_TRUE(logged.ends_with("\n\n")) << logged;
   if (err.StackTrace().frames[0].File() != "unknown") {
@@ -151,15 +124,32 @@ TEST(Pointer, PrintErrorOfCodedErrorAddsOurFrames) {
   }
 }
 
-TEST(Pointer, PrintErrorNeedsAnErrorAndALogger) {
+TEST(Pointer, PrintErrorNeedsALogger) {
   Fixture f;
-  auto ptr = NewPointer(f.Payload());
-  ptr->PrintError(std::nullopt);
+  platform::ClickPayload p = f.Payload();
+  p.logger = nullptr;
+  Pointer(p, f.summary).PrintError(Error::Plain("x"));
   EXPECT_EQ(f.log.str(), "");
-  PointerPayload p = f.Payload();
-  p.Logger = nullptr;
-  NewPointer(p)->PrintError(Error::Plain("x"));
-  EXPECT_EQ(f.log.str(), "");
+}
+
+TEST(Pointer, SlotsIntoTheRequestCursor) {
+  Fixture f;
+  auto event = std::make_shared<platform::Event>("GetABill");
+  platform::Cursor cursor(f.logger, event, "nurv", "GinEntry", newPointer);
+  {
+    platform::Operation op = cursor.ClickNamed("PointerTest::Slot");
+    EXPECT_EQ(op.ObserveError(Error::Plain("boom")).Code, 1006);
+  }
+  EXPECT_EQ(event->Counter("PointerTest::Slot.ERROR"), 1);
+  bool found = false;
+  for (const auto& s : Samples(*platform::RequestOperationSummary())) {
+    if (s.label_values.size() == 7 && s.label_values[5] == "PointerTest::Slot") {
+      found = true;
+      EXPECT_EQ(s.label_values[6], "ERROR");
+      EXPECT_EQ(s.count, 1u);
+    }
+  }
+  EXPECT_TRUE(found);
 }
 
 }  // namespace
