@@ -6,6 +6,9 @@
 #include <cctype>
 #include <mutex>
 
+#include "base/core/heartbeat.h"
+#include "base/core/mcp_token.h"
+#include "base/core/user.h"
 #include "base/db/shared_db_state.h"
 #include "error/nerr.h"
 
@@ -20,7 +23,8 @@ void Setting::Describe(common::RecordBuilder<Setting>& b) {
 
 std::vector<std::vector<const common::RecordDesc*>> MainTableBatches() {
   return {
-      {&common::DescOf<Setting>()},
+      {&common::DescOf<User>(), &common::DescOf<Setting>(), &common::DescOf<MCPToken>(),
+       &common::DescOf<Node>()},
       {},
       {},
       {},
