@@ -321,12 +321,13 @@ bool StillAlive(Pool::Conn& c) {
 }
 }  // namespace
 
-Result<std::shared_ptr<Pool>> Pool::Open(std::string_view conn_string) {
+Result<std::shared_ptr<Pool>> Pool::Open(std::string_view conn_string, bool ping) {
   auto settings = ParseSessionSettings(conn_string);
   if (!settings) return Fail(settings.error());
   std::shared_ptr<Pool> p(new Pool());
   p->s_->conn_string = std::string(conn_string);
   p->s_->settings = std::move(*settings);
+  if (!ping) return p;
   if (auto st = p->Ping(); !st) {
     p->Close();
     return Fail(st.error());

@@ -57,8 +57,9 @@ struct PoolStats {
 
 class Pool {
  public:
-  // Opens the pool and one connection to check the server (kept idle).
-  static Result<std::shared_ptr<Pool>> Open(std::string_view conn_string);
+  // Opens the pool; with ping, also one connection to check the server (kept
+  // idle). Without ping only the connection string is checked.
+  static Result<std::shared_ptr<Pool>> Open(std::string_view conn_string, bool ping = true);
   ~Pool();
   Pool(const Pool&) = delete;
   Pool& operator=(const Pool&) = delete;
