@@ -52,9 +52,8 @@ Result<ReqMeta> FromHttpContext(std::shared_ptr<HttpContext> ctx, bool parse_jwt
   if (!parse_jwt) return m;
   if (!ctx) return Fail(nerr::MissingJwt());
 
-  auto claims = GetCustomClaimsFromContext(*ctx);
+  auto claims = GetCustomClaimsFromContext(m.Cursor.get(), *ctx);
   if (!claims) return Fail(nerr::Wrap(claims.error()));
-  if (m.Cursor) m.Cursor->AddField("userId", claims->UserId);
   m.Claim = std::move(*claims);
 
   auto user = users.GetUserById(m.Claim->UserId);

@@ -69,16 +69,16 @@ TEST_F(ReqMetaFixture, ChecksRunInOrder) {
   // 2000: no verified token.
   EXPECT_EQ(CodeOf(), 2000);
   // 2004: a refresh token.
-  SignIn(GenerateRefreshToken("user1", signer.Now() + std::chrono::hours(1), signer)->Token);
+  SignIn(GenerateRefreshToken(nullptr, "user1", signer.Now() + std::chrono::hours(1), signer)->Token);
   EXPECT_EQ(CodeOf(), 2004);
   EXPECT_EQ(users.lookups, 0) << "the user is loaded only for an access token";
   // 2001: unknown (or deleted) user.
-  SignIn(GenerateAccessToken("ghost", signer).value());
+  SignIn(GenerateAccessToken(nullptr, "ghost", signer).value());
   EXPECT_EQ(CodeOf(), 2001);
   // 2014 before 2017: disabled and pending password change.
   users.users["user1"].Disabled = true;
   users.users["user1"].MustChangePassword = true;
-  SignIn(GenerateAccessToken("user1", signer).value());
+  SignIn(GenerateAccessToken(nullptr, "user1", signer).value());
   EXPECT_EQ(CodeOf(), 2014);
   users.users["user1"].Disabled = false;
   EXPECT_EQ(CodeOf(), 2017);
@@ -90,7 +90,7 @@ TEST_F(ReqMetaFixture, ChecksRunInOrder) {
 }
 
 TEST_F(ReqMetaFixture, SignedInContext) {
-  SignIn(GenerateAccessToken("user1", signer).value());
+  SignIn(GenerateAccessToken(nullptr, "user1", signer).value());
   auto m = FromHttpContext(req, true, users).value();
   ASSERT_TRUE(m.User);
   EXPECT_EQ(m.User->Email, "one@x.test");
@@ -113,7 +113,7 @@ TEST_F(ReqMetaFixture, WithoutTokenParsing) {
 }
 
 TEST_F(ReqMetaFixture, CopiesShareTheFlagButOwnClaimsAndPayload) {
-  SignIn(GenerateAccessToken("user1", signer).value());
+  SignIn(GenerateAccessToken(nullptr, "user1", signer).value());
   auto m = FromHttpContext(req, true, users).value();
   m.Payload["k"] = "v";
   auto c = m.Copy();

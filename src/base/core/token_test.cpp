@@ -9,6 +9,8 @@
 #include "base/core/fake_settings_test_util.h"
 #include "base/core/http_context.h"
 #include "base/core/jwt.h"
+#include "platform/boot/cursor.h"
+#include "platform/boot/event.h"
 
 namespace nurv::base {
 namespace {
@@ -96,43 +98,43 @@ struct TokenFixture : ::testing::Test {
 };
 
 TEST_F(TokenFixture, AccessTokenTimesAndPayload) {
-  auto token = GenerateAccessToken("user9", signer).value();
+  auto token = GenerateAccessToken(nullptr, "user9", signer).value();
   // 10:00:00 is 1709287200.
   EXPECT_EQ(Payload(token),
             R"({"uid":"user9","email":"","typ":"access","iss":"Tarnwick","exp":1709289000,"nbf":1709287200,"iat":1709287200})");
-  auto claims = ParseToken(token, "access", signer);
+  auto claims = ParseToken(nullptr, token, "access", signer);
   ASSERT_TRUE(claims) << claims.error().Text();
   EXPECT_EQ(claims->UserId, "user9");
 }
 
 TEST_F(TokenFixture, LifetimesOfTheOtherTokens) {
-  auto dify = GetCustomClaimsFromToken(GenerateAccessTokenForDify("u", signer).value(), signer).value();
+  auto dify = GetCustomClaimsFromToken(nullptr, GenerateAccessTokenForDify(nullptr, "u", signer).value(), signer).value();
   EXPECT_EQ(dify.ExpiresAt->Time - dify.IssuedAt->Time, std::chrono::days(3650));
   EXPECT_EQ(dify.Kind(), "access");
 
-  auto mail = GetCustomClaimsFromToken(GenerateEmailVerificationToken("u", "a@b.c", signer).value(), signer).value();
+  auto mail = GetCustomClaimsFromToken(nullptr, GenerateEmailVerificationToken(nullptr, "u", "a@b.c", signer).value(), signer).value();
   EXPECT_EQ(mail.ExpiresAt->Time - mail.IssuedAt->Time, 24h);
   EXPECT_EQ(mail.Email, "a@b.c");
   EXPECT_EQ(mail.Kind(), "email");
 
   auto expiry = clock.now + std::chrono::days(7);
-  auto refresh = GenerateRefreshToken("u", expiry, signer).value();
+  auto refresh = GenerateRefreshToken(nullptr, "u", expiry, signer).value();
   EXPECT_EQ(refresh.ID.size(), 3u + 20u);
   EXPECT_EQ(refresh.ID.rfind("jti", 0), 0u);
-  auto rc = ParseToken(refresh.Token, "refresh", signer).value();
+  auto rc = ParseToken(nullptr, refresh.Token, "refresh", signer).value();
   EXPECT_EQ(rc.ID, refresh.ID);
   EXPECT_EQ(rc.ExpiresAt->Time, std::chrono::floor<std::chrono::seconds>(expiry));
-  EXPECT_NE(GenerateRefreshToken("u", expiry, signer)->ID, refresh.ID);
+  EXPECT_NE(GenerateRefreshToken(nullptr, "u", expiry, signer)->ID, refresh.ID);
 }
 
 TEST_F(TokenFixture, ParseTokenTellsKindsApart) {
-  auto mail = GenerateEmailVerificationToken("u", "a@b.c", signer).value();
-  EXPECT_EQ(ParseToken(mail, "refresh", signer).error().Code, 2004);
-  auto access = GenerateAccessToken("u", signer).value();
-  EXPECT_EQ(ParseToken(access, "Access", signer).error().Code, 2004);
-  EXPECT_TRUE(ParseToken(access, "access", signer));
+  auto mail = GenerateEmailVerificationToken(nullptr, "u", "a@b.c", signer).value();
+  EXPECT_EQ(ParseToken(nullptr, mail, "refresh", signer).error().Code, 2004);
+  auto access = GenerateAccessToken(nullptr, "u", signer).value();
+  EXPECT_EQ(ParseToken(nullptr, access, "Access", signer).error().Code, 2004);
+  EXPECT_TRUE(ParseToken(nullptr, access, "access", signer));
   // Verification failures are system errors with the reason kept as cause.
-  auto bad = ParseToken(access + "x", "access", signer);
+  auto bad = ParseToken(nullptr, access + "x", "access", signer);
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().Code, 1006);
   EXPECT_NE(bad.error().Text().find("signature"), std::string::npos);
@@ -140,27 +142,41 @@ TEST_F(TokenFixture, ParseTokenTellsKindsApart) {
 
 TEST_F(TokenFixture, SigningWithoutKeyIsASystemError) {
   JwtSigner unloaded;
-  auto r = GenerateAccessToken("u", unloaded);
+  auto r = GenerateAccessToken(nullptr, "u", unloaded);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().Code, 1006);
   EXPECT_EQ(r.error().Text(), "jwt key not loaded");
-  auto refresh = GenerateRefreshToken("u", clock.now, unloaded);
+  auto refresh = GenerateRefreshToken(nullptr, "u", clock.now, unloaded);
   EXPECT_FALSE(refresh.error().IsCoded()) << "the refresh generator returns the signer's error itself";
+}
+
+TEST_F(TokenFixture, FailuresAreCountedOnTheTrace) {
+  auto event = std::make_shared<platform::Event>("request");
+  platform::Cursor cursor(nullptr, event, "nurv", "GinEntry");
+  JwtSigner unloaded;
+  EXPECT_EQ(GenerateAccessToken(&cursor, "u", unloaded).error().Code, 1006);
+  EXPECT_FALSE(GenerateRefreshToken(&cursor, "u", clock.now, unloaded));
+  EXPECT_EQ(event->Counter("GenerateAccessToken.ERROR"), 1);
+  EXPECT_EQ(event->Counter("GenerateRefreshToken.ERROR"), 1);
+  EXPECT_EQ(GetCustomClaimsFromToken(&cursor, "bad", signer).error().Code, 1006);
+  EXPECT_EQ(event->Counter("GetCustomClaimsFromToken.ERROR"), 1);
+  EXPECT_TRUE(GenerateAccessToken(&cursor, "u", signer));
+  EXPECT_EQ(event->Counter("GenerateAccessToken.ERROR"), 1);
 }
 
 TEST_F(TokenFixture, ClaimsFromTheRequest) {
   FakeRequest req;
-  EXPECT_EQ(GetCustomClaimsFromContext(req).error().Code, 2000);
+  EXPECT_EQ(GetCustomClaimsFromContext(nullptr, req).error().Code, 2000);
 
-  req.token = signer.VerifyJwt(GenerateRefreshToken("u", clock.now + 1h, signer)->Token).value();
-  EXPECT_EQ(GetCustomClaimsFromContext(req).error().Code, 2004);
+  req.token = signer.VerifyJwt(GenerateRefreshToken(nullptr, "u", clock.now + 1h, signer)->Token).value();
+  EXPECT_EQ(GetCustomClaimsFromContext(nullptr, req).error().Code, 2004);
 
-  req.token = signer.VerifyJwt(GenerateAccessToken("u7", signer).value()).value();
-  EXPECT_EQ(GetCustomClaimsFromContext(req)->UserId, "u7");
+  req.token = signer.VerifyJwt(GenerateAccessToken(nullptr, "u7", signer).value()).value();
+  EXPECT_EQ(GetCustomClaimsFromContext(nullptr, req)->UserId, "u7");
 
   // An access token (no "typ", only "uid") with claims that do not decode.
   req.token = platform::VerifiedToken{"", "{}", R"({"uid":42})"};
-  EXPECT_EQ(GetCustomClaimsFromContext(req).error().Code, 1006);
+  EXPECT_EQ(GetCustomClaimsFromContext(nullptr, req).error().Code, 1006);
 }
 
 }  // namespace

@@ -145,3 +145,75 @@ TEST_F(UsersPg, AdminDbStats) {
 
 }  // namespace
 }  // namespace nurv::base
+
+namespace nurv::base {
+namespace {
+
+// The persisted shape of the tables of these operations.
+TEST_F(UsersPg, SchemaOfUsersTokensAndNodes) {
+  auto cols = [&](const std::string& table) {
+    auto r = db.Exec(
+        "SELECT column_name || ' ' || data_type || COALESCE(' default ' || column_default, '')"
+        " || CASE WHEN is_nullable = 'NO' THEN ' not null' ELSE '' END"
+        " FROM information_schema.columns WHERE table_name = ? ORDER BY ordinal_position",
+        table);
+    std::vector<std::string> out;
+    for (size_t i = 0; i < r->size(); ++i) out.emplace_back(r->Text(i, 0));
+    return out;
+  };
+  auto indexes = [&](const std::string& table) {
+    auto r = db.Exec("SELECT indexname FROM pg_indexes WHERE tablename = ? ORDER BY indexname", table);
+    std::vector<std::string> out;
+    for (size_t i = 0; i < r->size(); ++i) out.emplace_back(r->Text(i, 0));
+    return out;
+  };
+  EXPECT_EQ(cols("users"), (std::vector<std::string>{
+                               "created_at timestamp with time zone",
+                               "updated_at timestamp with time zone",
+                               "deleted_at timestamp with time zone",
+                               "id text not null",
+                               "avatar text",
+                               "email text",
+                               "is_email_verified boolean default false",
+                               "full_name text",
+                               "language text default 'en'::text",
+                               "currency text default 'USD'::text",
+                               "password text",
+                               "phone text",
+                               "sign_up_method text default 'email'::text",
+                               "disabled boolean default false",
+                               "must_change_password boolean default false",
+                               "mfa_enabled boolean default false",
+                               "mfa_secret text",
+                               "mfa_backup_codes text",
+                               "mfa_devices text",
+                               "currency_override jsonb",
+                           }));
+  EXPECT_EQ(indexes("users"), (std::vector<std::string>{"idx_users_deleted_at", "idx_users_phone", "users_pkey"}));
+  EXPECT_EQ(cols("mcp_tokens"), (std::vector<std::string>{
+                                    "id text not null",
+                                    "user_id text not null",
+                                    "name text not null",
+                                    "scope text not null",
+                                    "digest text not null",
+                                    "created_at timestamp with time zone",
+                                    "expires_at timestamp with time zone",
+                                    "last_used_at timestamp with time zone",
+                                    "revoked_at timestamp with time zone",
+                                }));
+  EXPECT_EQ(indexes("mcp_tokens"),
+            (std::vector<std::string>{"idx_mcp_tokens_digest", "idx_mcp_tokens_user_id", "mcp_tokens_pkey"}));
+  EXPECT_EQ(cols("nodes"), (std::vector<std::string>{
+                               "id text not null",
+                               "mode text",
+                               "version text",
+                               "port bigint",
+                               "started_at timestamp with time zone",
+                               "last_seen timestamp with time zone",
+                           }));
+  auto unique = db.Exec("SELECT indexdef FROM pg_indexes WHERE indexname = 'idx_mcp_tokens_digest'");
+  EXPECT_NE(std::string(unique->Text(0, 0)).find("UNIQUE"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace nurv::base
