@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <random>
 
 #include "http/context_impl.h"
 #include "http/server_error.h"
@@ -70,6 +71,24 @@ Middleware Logging(LoggingOptions options) {
     size_t bytes = ctx.Kind() == Context::BodyKind::kBuffer ? ctx.ResponseBody().size() : 0;
     o.logger->info(ctx.Cursor().WithFields(
         fmt::format("{} {} {} {:.3f}ms {}B {}", ctx.Method(), ctx.Target(), status, ms, bytes, ctx.RemoteAddr())));
+  };
+}
+
+// ---- Request id ---------------------------------------------------------------
+
+Middleware RequestId() {
+  return [](Context& ctx, const Next& next) {
+    std::string id(ctx.Header("X-Request-Id"));
+    bool ok = !id.empty() && id.size() <= 128 && std::all_of(id.begin(), id.end(), [](unsigned char c) {
+      return std::isalnum(c) || c == '-' || c == '_' || c == '.';
+    });
+    if (!ok) {
+      thread_local std::mt19937_64 rng(std::random_device{}());
+      id = fmt::format("{:016x}{:016x}", rng(), rng());
+    }
+    ctx.SetHeader("X-Request-Id", id);
+    ctx.Cursor().AddField("requestId", id);
+    next();
   };
 }
 

@@ -50,6 +50,11 @@ struct LoggingOptions {
 };
 Middleware Logging(LoggingOptions options);
 
+// Gives every answer an "X-Request-Id": the request's own when it is 1 to
+// 128 letters, digits, "-", "_" or ".", else a new random one; also a field
+// "requestId" of the request's cursor.
+Middleware RequestId();
+
 // Cross-origin requests. Without an Origin header the request passes
 // untouched. An origin that is not allowed gets 403. A preflight (OPTIONS
 // with Access-Control-Request-Method) is answered 204 with the allowed

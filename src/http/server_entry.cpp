@@ -1,0 +1,206 @@
+#include "http/server_entry.h"
+
+#include <fmt/format.h>
+#include <yaml-cpp/yaml.h>
+
+#include <chrono>
+
+#include "common/json_writer.h"
+#include "http/middleware.h"
+#include "platform/boot/app.h"
+#include "platform/boot/log_entries.h"
+#include "platform/boot/yaml_util.h"
+#include "platform/metrics/registry.h"
+
+namespace nurv::http {
+
+namespace {
+
+// Reads a key, keeping the first error.
+struct Reader {
+  const YAML::Node& item;
+  std::string prefix;
+  std::optional<Error> err;
+
+  bool Bool(std::string_view path, bool fallback) {
+    auto v = platform::ReadBool(platform::At(item, path), prefix + std::string(path), fallback);
+    if (!v) return Keep(v.error()), fallback;
+    return *v;
+  }
+  std::string String(std::string_view path, std::string fallback) {
+    auto v = platform::ReadString(platform::At(item, path), prefix + std::string(path), fallback);
+    if (!v) return Keep(v.error()), fallback;
+    return *v;
+  }
+  std::vector<std::string> Strings(std::string_view path, std::vector<std::string> fallback) {
+    auto n = platform::At(item, path);
+    if (!n.IsDefined() || n.IsNull()) return fallback;
+    auto v = platform::ReadStrings(n, prefix + std::string(path));
+    if (!v) return Keep(v.error()), fallback;
+    return *v;
+  }
+  int64_t Int(std::string_view path, int64_t fallback) {
+    auto v = platform::ReadInt(platform::At(item, path), prefix + std::string(path), fallback);
+    if (!v) return Keep(v.error()), fallback;
+    return *v;
+  }
+  void Keep(const Error& e) {
+    if (!err) err = e;
+  }
+};
+
+}  // namespace
+
+Result<ServerEntry::Config> ServerEntry::ParseConfig(const YAML::Node& item) {
+  if (!item.IsMap()) return Fail(Error::Plain("boot document: an HTTP server item must be a map"));
+  Reader r{item, "HTTP server.", std::nullopt};
+  Config c;
+  c.name = r.String("name", "");
+  r.prefix = fmt::format("HTTP server {}.", c.name);
+  int64_t port = r.Int("port", 8080);
+  if (port < 0 || port > 65535) r.Keep(Error::Plain(fmt::format("boot document: {}port {} is out of range", r.prefix, port)));
+  c.port = static_cast<uint16_t>(port);
+  c.enabled = r.Bool("enabled", true);
+  c.logger_entry = r.String("loggerEntry", "");
+  c.event_entry = r.String("eventEntry", "");
+  c.common_service = r.Bool("commonService.enabled", false);
+  c.prom = r.Bool("prom.enabled", false);
+  c.prom_path = r.String("prom.path", "/metrics");
+  c.ignore = r.Strings("middleware.ignore", {});
+  c.logging = r.Bool("middleware.logging.enabled", false);
+  c.meta = r.Bool("middleware.meta.enabled", false);
+  c.jwt = r.Bool("middleware.jwt.enabled", false);
+  c.jwt_signer = r.String("middleware.jwt.signerEntry", "");
+  c.jwt_ignore = r.Strings("middleware.jwt.ignore", {});
+  c.cors = r.Bool("middleware.cors.enabled", false);
+  c.cors_origins = r.Strings("middleware.cors.allowOrigins", {"*"});
+  c.cors_expose = r.Strings("middleware.cors.exposeHeaders", {});
+  c.gzip = r.Bool("middleware.gzip.enabled", false);
+  if (r.err) return Fail(*r.err);
+  if (c.name.empty()) return Fail(Error::Plain("boot document: an HTTP server item has no name"));
+  if (c.prom && (c.prom_path.empty() || c.prom_path.front() != '/')) {
+    return Fail(Error::Plain(fmt::format("boot document: {}prom.path must start with \"/\"", r.prefix)));
+  }
+  return c;
+}
+
+ServerEntry::ServerEntry(Config config, ServerOptions options)
+    : config_(std::move(config)), options_(std::move(options)), router_(std::make_shared<Router>()) {
+  options_.port = config_.port;
+}
+
+Result<std::shared_ptr<ServerEntry>> ServerEntry::New(Config config, platform::App& app, ServerOptions options) {
+  auto entry = std::shared_ptr<ServerEntry>(new ServerEntry(std::move(config), std::move(options)));
+  const Config& c = entry->config_;
+  Router& r = *entry->router_;
+  auto skip = [&](Middleware m) { return c.ignore.empty() ? m : SkipPaths(c.ignore, std::move(m)); };
+
+  if (c.logging) {
+    LoggingOptions lo;
+    auto logger = app.FindAs<platform::LoggerEntry>(platform::LoggerEntry::kKind, c.logger_entry);
+    auto events = app.FindAs<platform::EventEntry>(platform::EventEntry::kKind, c.event_entry);
+    lo.logger = (logger ? logger : platform::DefaultLoggerEntry(app))->Logger();
+    lo.events = events ? events : platform::DefaultEventEntry(app);
+    lo.entry_name = c.name;
+    lo.entry_type = std::string(kKind);
+    r.Use(skip(Logging(std::move(lo))));
+  }
+  if (c.meta) r.Use(skip(RequestId()));
+  std::weak_ptr<ServerEntry> weak = entry;
+  r.Use(skip([weak](Context& ctx, const Next& next) {
+    std::shared_ptr<const Middleware> m;
+    if (auto self = weak.lock()) {
+      std::lock_guard lock(self->metrics_mu_);
+      m = self->metrics_;
+    }
+    if (m) return (*m)(ctx, next);
+    next();
+  }));
+  if (c.cors) {
+    CorsOptions co;
+    co.allow_origins = c.cors_origins;
+    co.expose_headers = c.cors_expose;
+    r.Use(skip(Cors(std::move(co))));
+  }
+  if (c.gzip) r.Use(skip(Gzip()));
+  if (c.jwt) {
+    auto signer = app.FindAs<platform::TokenVerifier>("SignerJwtEntry", c.jwt_signer);
+    if (!signer) {
+      return Fail(Error::Plain(
+          fmt::format("HTTP server {}: the JWT signer entry {:?} is not registered", c.name, c.jwt_signer)));
+    }
+    JwtOptions jo;
+    jo.verify = [signer](std::string_view token) { return signer->VerifyJwt(token); };
+    jo.exempt_prefixes = c.jwt_ignore;
+    r.Use(skip(Jwt(std::move(jo))));
+  }
+  if (c.prom) {
+    entry->registry_ = std::make_shared<platform::metrics::Registry>();
+    r.GET(c.prom_path, MetricsHandler(entry->registry_));
+  }
+  if (c.common_service) {
+    auto started = std::chrono::steady_clock::now();
+    std::string app_name = app.Name();
+    r.GET(kReadyPath, [](Context& ctx) { ctx.WriteJson(200, R"({"ready":true})"); });
+    r.GET(kAlivePath, [](Context& ctx) { ctx.WriteJson(200, R"({"alive":true})"); });
+    r.GET(kInfoPath, [weak, started, app_name](Context& ctx) {
+      auto self = weak.lock();
+      std::string out;
+      common::JsonWriter w(out);
+      w.BeginObject();
+      w.Key("appName");
+      w.String(app_name);
+      w.Key("entryName");
+      w.String(self ? self->config_.name : "");
+      w.Key("port");
+      w.Int(self ? self->Port() : 0);
+      w.Key("domain");
+      w.String(platform::DeploymentDomain());
+      w.Key("instance");
+      w.String(platform::InstanceName());
+      w.Key("upSeconds");
+      w.Int(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count());
+      w.EndObject();
+      ctx.WriteJson(200, out);
+    });
+  }
+  return entry;
+}
+
+Status ServerEntry::Bootstrap() {
+  if (!config_.enabled || server_) return Ok();
+  auto server = std::make_unique<Server>(options_, router_);
+  if (auto st = server->Start(); !st) return st;
+  server_ = std::move(server);
+  return Ok();
+}
+
+void ServerEntry::Interrupt() {
+  if (server_) server_->Shutdown(std::chrono::seconds(10));
+}
+
+uint16_t ServerEntry::Port() const { return server_ ? server_->Port() : config_.port; }
+
+void ServerEntry::SetRequestMetrics(Middleware m) {
+  auto p = std::make_shared<const Middleware>(std::move(m));
+  std::lock_guard lock(metrics_mu_);
+  metrics_ = std::move(p);
+}
+
+void RegisterServerEntryKind(platform::App& app, std::string section) {
+  app.RegisterKind(std::move(section), [](const YAML::Node& s, platform::App& a)
+                                           -> Result<std::vector<std::shared_ptr<platform::Entry>>> {
+    if (!s.IsSequence()) return Fail(Error::Plain("boot document: the HTTP server section must be a list"));
+    std::vector<std::shared_ptr<platform::Entry>> out;
+    for (const auto& item : s) {
+      auto config = ServerEntry::ParseConfig(item);
+      if (!config) return Fail(config.error());
+      auto entry = ServerEntry::New(std::move(*config), a);
+      if (!entry) return Fail(entry.error());
+      out.push_back(std::move(*entry));
+    }
+    return out;
+  });
+}
+
+}  // namespace nurv::http

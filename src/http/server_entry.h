@@ -1,0 +1,120 @@
+// ServerEntry: the HTTP server as an entry of the boot document, built from
+// one item of its section (registered as "gin" by RegisterServerEntryKind):
+//
+//   gin:
+//     - name: nurv
+//       port: 8080
+//       enabled: true
+//       loggerEntry: logger                # LoggerEntry by name (default one when absent)
+//       eventEntry: event                  # EventEntry by name (default one when absent)
+//       commonService: {enabled: true}     # ready, alive and info endpoints (paths below)
+//       prom: {enabled: true, path: /internal/v1/nurv/metrics}
+//       middleware:
+//         ignore: [/internal/v1/nurv/metrics]   # path prefixes no middleware handles
+//         logging: {enabled: true}
+//         meta: {enabled: true}                 # X-Request-Id
+//         jwt: {enabled: true, signerEntry: nurv, ignore: [/v1/nurv/login]}
+//         cors: {enabled: true, allowOrigins: ["*"], exposeHeaders: [Content-Disposition]}
+//         gzip: {enabled: true}
+//
+// The middleware runs in this order: logging, meta, the request-metrics slot
+// (SetRequestMetrics), CORS, gzip, token check. The token check finds its
+// verifier as the entry of kind "SignerJwtEntry" named by `signerEntry`,
+// which must be registered before the document is read; building fails when
+// it is missing. Routes may be added to router() at any time; Bootstrap
+// starts listening (when `enabled`), Interrupt shuts down gracefully.
+//
+// Keys not read here (docs, sw, middleware.prom, logging.eventEncoding) are
+// accepted and ignored.
+//
+// Thread safety: router() and SetRequestMetrics may be used while serving.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "http/router.h"
+#include "http/server.h"
+#include "platform/boot/entry.h"
+
+namespace YAML {
+class Node;
+}
+
+namespace nurv::platform {
+class App;
+namespace metrics {
+class Registry;
+}
+}  // namespace nurv::platform
+
+namespace nurv::http {
+
+inline constexpr std::string_view kReadyPath = "/internal/v1/nurv/ready";
+inline constexpr std::string_view kAlivePath = "/internal/v1/nurv/alive";
+inline constexpr std::string_view kInfoPath = "/internal/v1/nurv/info";
+
+class ServerEntry : public platform::Entry {
+ public:
+  static constexpr std::string_view kKind = "HttpServerEntry";
+
+  struct Config {
+    std::string name;
+    uint16_t port = 8080;
+    bool enabled = true;
+    std::string logger_entry;
+    std::string event_entry;
+    bool common_service = false;
+    bool prom = false;
+    std::string prom_path = "/metrics";
+    std::vector<std::string> ignore;
+    bool logging = false;
+    bool meta = false;
+    bool jwt = false;
+    std::string jwt_signer;
+    std::vector<std::string> jwt_ignore;
+    bool cors = false;
+    std::vector<std::string> cors_origins = {"*"};
+    std::vector<std::string> cors_expose;
+    bool gzip = false;
+  };
+
+  // Reads one item of the section.
+  static Result<Config> ParseConfig(const YAML::Node& item);
+  // Builds the entry and its middleware; `app` supplies the logger, event and
+  // signer entries.
+  static Result<std::shared_ptr<ServerEntry>> New(Config config, platform::App& app, ServerOptions options = {});
+
+  std::string Name() const override { return config_.name; }
+  std::string Kind() const override { return std::string(kKind); }
+  Status Bootstrap() override;
+  void Interrupt() override;
+
+  Router& router() { return *router_; }
+  const Config& config() const { return config_; }
+  // The configured port, or the bound one once listening (port 0 picks one).
+  uint16_t Port() const;
+  // The registry the Prometheus endpoint publishes; null when prom is off.
+  const std::shared_ptr<platform::metrics::Registry>& PromRegistry() const { return registry_; }
+  // Puts the request-metrics middleware into its place in the chain.
+  void SetRequestMetrics(Middleware m);
+
+ private:
+  ServerEntry(Config config, ServerOptions options);
+
+  Config config_;
+  ServerOptions options_;
+  std::shared_ptr<Router> router_;
+  std::shared_ptr<platform::metrics::Registry> registry_;
+  std::unique_ptr<Server> server_;
+  std::mutex metrics_mu_;
+  std::shared_ptr<const Middleware> metrics_;
+};
+
+// Registers the entry kind for the section `section`.
+void RegisterServerEntryKind(platform::App& app, std::string section = "gin");
+
+}  // namespace nurv::http
