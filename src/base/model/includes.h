@@ -81,8 +81,9 @@ struct Includes {
   // from the tag values.
   void RemoveTag(std::string_view group_by, std::string_view group_key);
   // Narrows the filter by the access grant whose filter the payload carries
-  // (see MergeGrant), then normalises it. A payload without a grant, or with
-  // one that does not parse, only normalises.
+  // under "includes" (see MergeGrant), then normalises it; without such an
+  // entry it only normalises. A grant filter that does not read is refused
+  // (code 1006): it must not pass as no restriction.
   Status WithRbacMeta(const MetaPayload& payload);
   // Narrows the filter by a grant's filter: a grant dimension whose key the
   // request also filters keeps only the values both allow; one the request
