@@ -1,5 +1,9 @@
 #include "base/db/clause.h"
 
+#include "base/core/req_meta.h"
+#include "base/core/user.h"
+#include "base/model/account.h"
+
 namespace nurv::base {
 
 ClauseBuilder& ClauseBuilder::Cond(Sql s) {
@@ -9,6 +13,13 @@ ClauseBuilder& ClauseBuilder::Cond(Sql s) {
   clauses_.push_back(std::move(c));
   return *this;
 }
+
+ClauseBuilder& ClauseBuilder::WithMeta(const ReqMeta& meta) {
+  if (meta.User) return WithUserId(meta.User->Id);
+  return WithUserId(meta.Claim ? meta.Claim->UserId : std::string());
+}
+
+ClauseBuilder& ClauseBuilder::WithAccount(const Account& account) { return WithAccountId(account.Id); }
 
 ClauseBuilder& ClauseBuilder::WithUserId(std::string_view user_id) { return Cond(Eq("user_id", user_id)); }
 ClauseBuilder& ClauseBuilder::WithAccountId(std::string_view account_id) {

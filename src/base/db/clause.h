@@ -2,7 +2,7 @@
 // their tables to a user, an account, a period, a resource and a grouping;
 // StringSliceToSqlQuery: a value list as bound placeholders.
 //
-//   auto clauses = NewClauseBuilder().WithUserId(uid).WithAccountId(acc.Id)
+//   auto clauses = NewClauseBuilder().WithMeta(meta).WithAccount(account)
 //                      .WithTimePeriod(tp, "daily").WithGroupBy({"service_code"}).Build();
 //   auto rows = db.Find<BillRow>(Query().Where(clauses).Order("\"timestamp\""));
 //
@@ -23,8 +23,16 @@
 
 namespace nurv::base {
 
+struct ReqMeta;
+struct Account;
+
 class ClauseBuilder {
  public:
+  // "user_id" = the id of the request's user (its loaded user, else its
+  // token's user id).
+  ClauseBuilder& WithMeta(const ReqMeta& meta);
+  // "account_id" = the account's Id.
+  ClauseBuilder& WithAccount(const Account& account);
   // "user_id" = the user's id (what WithMeta of a request does).
   ClauseBuilder& WithUserId(std::string_view user_id);
   // "account_id" = the account's id (what WithAccount does).

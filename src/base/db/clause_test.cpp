@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/core/req_meta.h"
+#include "base/core/user.h"
 #include "base/db/nurv_db.h"
+#include "base/model/account.h"
 
 namespace nurv::base {
 namespace {
@@ -23,6 +26,19 @@ TEST(ClauseBuilder, ConditionsInOrder) {
   EXPECT_EQ(c[2].condition.args()[0].text, "");
   EXPECT_EQ(c[3].kind, Clause::Kind::kGroupBy);
   EXPECT_EQ(c[3].columns, (std::vector<std::string>{"service_code", "region_code"}));
+}
+
+TEST(ClauseBuilder, MetaAndAccount) {
+  ReqMeta meta;
+  auto user = std::make_shared<User>();
+  user->Id = "user42";
+  meta.User = user;
+  Account acc;
+  acc.Id = "account7";
+  auto c = NewClauseBuilder().WithMeta(meta).WithAccount(acc).Build();
+  ASSERT_EQ(c.size(), 2u);
+  EXPECT_EQ(c[0].condition.args()[0].text, "user42");
+  EXPECT_EQ(c[1].condition.args()[0].text, "account7");
 }
 
 TEST(ClauseBuilder, TimePeriodByGranularity) {
