@@ -147,7 +147,14 @@ class Connection : public std::enable_shared_from_this<Connection>, public Strea
  private:
   void ReadNext() {
     ctx_.reset();
-    if (srv_->stopping || closed_) return Close();
+    if (closed_) return;
+    if (srv_->stopping) {
+      // Nothing is owed to the client. With nothing unread, close at once;
+      // otherwise close gently so the answer just sent is not lost to a reset.
+      beast::error_code ec;
+      if (buf_.size() == 0 && stream_.socket().available(ec) == 0 && !ec) return ForceClose();
+      return Close();
+    }
     parser_.emplace();
     parser_->header_limit(static_cast<uint32_t>(srv_->opts.max_header_bytes));
     parser_->body_limit(srv_->opts.max_body_bytes);
