@@ -47,11 +47,19 @@ void ABillGroupRowDim::Describe(common::RecordBuilder<ABillGroupRowDim>& b) {
 }
 
 std::string GetId(const ABillGroupRowDimList& dims) {
-  auto by_name = [](const ABillGroupRowDim& a, const ABillGroupRowDim& b) { return a.GroupBy < b.GroupBy; };
-  if (std::is_sorted(dims.begin(), dims.end(), by_name)) return "dim-" + Md5Hex(common::ToJson(dims));
-  ABillGroupRowDimList sorted = dims;
-  std::stable_sort(sorted.begin(), sorted.end(), by_name);
-  return "dim-" + Md5Hex(common::ToJson(sorted));
+  // Sorted by dimension name through pointers, so the values are not copied.
+  std::vector<const ABillGroupRowDim*> sorted;
+  sorted.reserve(dims.size());
+  for (const auto& d : dims) sorted.push_back(&d);
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const ABillGroupRowDim* a, const ABillGroupRowDim* b) { return a->GroupBy < b->GroupBy; });
+  std::string json;
+  json.reserve(64 * dims.size() + 2);
+  common::JsonWriter w(json);
+  w.BeginArray();
+  for (const auto* d : sorted) common::WriteJson(w, *d);
+  w.EndArray();
+  return "dim-" + Md5Hex(json);
 }
 
 std::string ValueId(const ABillGroupRowDimList& dims) {
