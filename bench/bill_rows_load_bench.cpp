@@ -241,6 +241,7 @@ void BareCopy(benchmark::State& state) {
 // Keeps each benchmark's seconds per iteration to print the ratio at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  RatioReporter() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs) {
       if (!r.error_occurred && r.iterations > 0) {

@@ -104,16 +104,16 @@ std::string BatchLabel(size_t first_row, size_t batch, size_t total) {
   return fmt::format("batch {} (rows {}-{})", k + 1, a, b);
 }
 
+// Bytes that COPY text must escape.
+constexpr bool NeedsCopyEscape(char c) { return c == '\\' || c == '\n' || c == '\r' || c == '\t'; }
+
 void AppendCopyEscaped(std::string& out, std::string_view s) {
   size_t start = 0;
-  while (true) {
-    size_t pos = s.find_first_of("\\\n\r\t", start);
-    if (pos == std::string_view::npos) {
-      out.append(s.data() + start, s.size() - start);
-      return;
-    }
-    out.append(s.data() + start, pos - start);
-    switch (s[pos]) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (!NeedsCopyEscape(c)) continue;
+    out.append(s.data() + start, i - start);
+    switch (c) {
       case '\\':
         out += "\\\\";
         break;
@@ -127,8 +127,9 @@ void AppendCopyEscaped(std::string& out, std::string_view s) {
         out += "\\t";
         break;
     }
-    start = pos + 1;
+    start = i + 1;
   }
+  out.append(s.data() + start, s.size() - start);
 }
 
 // The input line a COPY error names ("[COPY t, line 3701, column x: …]"), or 0.
@@ -322,6 +323,7 @@ Status Session::CopyRecords(const RecordDesc& d, RecordSpan rows, std::string_vi
 
   size_t next = 0;
   SqlValue v;
+  const common::TypeCodec* text_codec = &common::ErasedCodec<std::string>();
   auto produce = [&](std::string& buf) -> bool {
     while (next < rows.count && buf.size() < (1u << 16)) {
       const void* r = rows.at(next++);
@@ -334,6 +336,11 @@ Status Session::CopyRecords(const RecordDesc& d, RecordSpan rows, std::string_vi
           } else {
             AppendCopyEscaped(buf, *fill[c]);
           }
+          continue;
+        }
+        if (f->codec == text_codec) {
+          // Text needs no conversion: escape it straight from the record.
+          AppendCopyEscaped(buf, *static_cast<const std::string*>(f->Get(r)));
           continue;
         }
         v.text.clear();
