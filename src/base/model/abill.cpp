@@ -122,6 +122,13 @@ ABillGroupRow ABillGroupRow::Copy() const {
   return r;
 }
 
+ABillGroupRowList Copy(const ABillGroupRowList& rows) {
+  ABillGroupRowList out;
+  out.reserve(rows.size());
+  for (const auto& r : rows) out.push_back(r.Copy());
+  return out;
+}
+
 void ATagGroupRow::Describe(common::RecordBuilder<ATagGroupRow>& b) {
   NURV_FIELD(b, Id, "id");
   NURV_FIELD(b, Dims, "dims");
@@ -171,11 +178,7 @@ ABillGroup ABillGroup::Copy() const {
   g.Bill = Bill.Copy();
   g.GroupKey = GroupKey;
   g.ResourceCount = ResourceCount;
-  if (Rows) {
-    g.Rows.emplace();
-    g.Rows->reserve(Rows->size());
-    for (const auto& r : *Rows) g.Rows->push_back(r.Copy());
-  }
+  if (Rows) g.Rows = base::Copy(*Rows);
   return g;
 }
 

@@ -95,6 +95,9 @@ struct ABillGroupRow {
 
 using ABillGroupRowList = std::vector<ABillGroupRow>;
 
+// Every row copied (ABillGroupRow::Copy), in order.
+ABillGroupRowList Copy(const ABillGroupRowList& rows);
+
 // A detail row that carries virtual tags instead of figures.
 struct ATagGroupRow {
   std::string Id;

@@ -114,6 +114,26 @@ TEST(Metrics, OrderAlignmentAndCsv) {
   EXPECT_EQ(csv.Rows[1], (std::vector<std::string>{"T1", "12.500000"}));
 }
 
+struct Props {
+  std::string Zone;
+  int64_t Cpu = 0;
+  static void Describe(common::RecordBuilder<Props>& b) {
+    NURV_FIELD(b, Zone, "zone");
+    NURV_FIELD(b, Cpu, "cpu");
+  }
+};
+
+TEST(Metrics, AttributesFromARecord) {
+  Metrics m;
+  m.AddAttributes("zone", "first");
+  m.AddAttributesBulk(Props{"ap-1", 1000000});
+  EXPECT_EQ(m.GetAttribute("zone"), "first");  // the first value of a key stays
+  EXPECT_EQ(m.GetAttribute("cpu"), "1e+06");
+  m.AddAttributesBulk(std::vector<int>{1, 2});  // does not flatten: nothing added
+  EXPECT_EQ(m.Attributes.size(), 2u);
+  EXPECT_EQ(m.GetAttribute("missing"), "");
+}
+
 TEST(Metrics, UtilisationHistogram) {
   Metrics m;
   m.InitUtil();
