@@ -70,7 +70,7 @@ Middleware Logging(LoggingOptions options) {
     }
     size_t bytes = ctx.Kind() == Context::BodyKind::kBuffer ? ctx.ResponseBody().size() : 0;
     o.logger->info(ctx.Cursor().WithFields(
-        fmt::format("{} {} {} {:.3f}ms {}B {}", ctx.Method(), ctx.Target(), status, ms, bytes, ctx.RemoteAddr())));
+        fmt::format("{} {} {} {:.3f}ms {}B {}", ctx.Method(), ctx.Path(), status, ms, bytes, ctx.RemoteAddr())));
   };
 }
 

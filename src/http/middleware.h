@@ -40,7 +40,8 @@ Middleware SkipPaths(std::vector<std::string> prefixes, Middleware m);
 
 // Gives the request its trace (logger, event, entry name and type, so that
 // Context::Cursor() works), and after the chain logs one line at info level
-// (method, target, status, milliseconds, body bytes, remote address) and
+// (method, path without the query, which may carry secrets, status,
+// milliseconds, body bytes, remote address) and
 // writes the event.
 struct LoggingOptions {
   std::shared_ptr<spdlog::logger> logger;              // the default logger when empty
