@@ -147,7 +147,8 @@ void FinishDesc(RecordDesc& d) {
     grouped.push_back(IndexDesc{name, {column}, unique, "", ""});
   };
   auto named = [&](const std::string& n, const FieldDesc& f) {
-    return n.empty() ? "idx_" + d.table + "_" + f.column : n;
+    // A schema-qualified table names its indexes after the table alone.
+    return n.empty() ? "idx_" + d.table.substr(d.table.rfind('.') + 1) + "_" + f.column : n;
   };
   for (const auto& f : d.fields) {
     if (f.Has(kNoColumn)) continue;

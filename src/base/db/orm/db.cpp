@@ -75,6 +75,21 @@ int64_t IndexCache::loads() const {
   return loads_;
 }
 
+// ---- CallSite ---------------------------------------------------------------------
+
+namespace {
+thread_local const CallSite* t_call_site = nullptr;
+}
+
+CallSite::CallSite(std::source_location where) : where_(where), prev_(t_call_site) {
+  // The outermost operation names the program line; inner ones are ours.
+  if (prev_ == nullptr) t_call_site = this;
+}
+CallSite::~CallSite() {
+  if (t_call_site == this) t_call_site = prev_;
+}
+const std::source_location* CallSite::Current() { return t_call_site ? &t_call_site->where_ : nullptr; }
+
 // ---- Session ------------------------------------------------------------------------
 
 bool Session::DryRun() const { return core_->dry_run; }
@@ -104,7 +119,7 @@ Result<Rows> Session::Run(const Sql& sql, StmtKind kind, std::string_view table,
   t.sql = text;
   t.rows = result ? result->Affected() : -1;
   t.error = result ? nullptr : &result.error();
-  t.where = where;
+  t.where = CallSite::Current() ? *CallSite::Current() : where;
   Report(t);
   return result;
 }

@@ -4,7 +4,8 @@
 // also a table: Table("..") names it, fields are its columns (named after the
 // field, account_id for AccountID, unless .Column() says otherwise), typed by
 // their codec unless .Type() says otherwise, with .PrimaryKey(), .NotNull(),
-// .Default("sql"), .Index("name"), .Unique("name"), .SoftDelete() (the
+// .Default("sql"), .Index("name"), .Unique("name") (without a name:
+// idx_<table>_<column>; fields naming one index share it), .SoftDelete() (the
 // deleted_at column), .CreateTime()/.UpdateTime() stamps and .AutoIncrement();
 // b.Index(..) and b.ForeignKey(..) declare table-level indexes and foreign keys.
 //
@@ -69,6 +70,23 @@ namespace nurv::base {
 
 class Tx;
 
+// The program line that called a table operation, so the statement log can
+// name it although the statements are issued inside this package. Kept per
+// thread while the operation runs.
+class CallSite {
+ public:
+  explicit CallSite(std::source_location where);
+  ~CallSite();
+  CallSite(const CallSite&) = delete;
+  CallSite& operator=(const CallSite&) = delete;
+  // The innermost active call site of this thread, or null.
+  static const std::source_location* Current();
+
+ private:
+  std::source_location where_;
+  const CallSite* prev_;
+};
+
 // Records of one type laid out in memory: base, count and stride.
 struct RecordSpan {
   void* base = nullptr;
@@ -119,49 +137,61 @@ class Session {
 
   // ---- schema ----
   template <common::Described... T>
-  Status Migrate() {
+  Status Migrate(std::source_location where = std::source_location::current()) {
     const common::RecordDesc* descs[] = {&common::DescOf<T>()...};
-    return MigrateTables(descs);
+    return MigrateTables(descs, where);
   }
-  Status MigrateTables(std::span<const common::RecordDesc* const> tables);
+  Status MigrateTables(std::span<const common::RecordDesc* const> tables,
+                       std::source_location where = std::source_location::current());
 
   // ---- writes ----
   template <common::Described T>
-  Status Create(T& record) {
+  Status Create(T& record, std::source_location where = std::source_location::current()) {
+    CallSite site(where);
     return Done(Write(std::span<T>(&record, 1), InsertMode::kInsert, kInsertBatch));
   }
   // Multi-row INSERTs of `batch` rows each, in one transaction.
   template <common::Described T>
-  Status Create(std::vector<T>& records, size_t batch = kInsertBatch) {
+  Status Create(std::vector<T>& records, size_t batch = kInsertBatch,
+                std::source_location where = std::source_location::current()) {
+    CallSite site(where);
     return Done(Write(std::span<T>(records), InsertMode::kInsert, batch));
   }
   // Insert, or on a primary-key conflict update every column but the key and
   // the creation time.
   template <common::Described T>
-  Status Upsert(T& record) {
+  Status Upsert(T& record, std::source_location where = std::source_location::current()) {
+    CallSite site(where);
     return Done(Write(std::span<T>(&record, 1), InsertMode::kUpsert, kInsertBatch));
   }
   template <common::Described T>
-  Status Upsert(std::vector<T>& records, size_t batch = kInsertBatch) {
+  Status Upsert(std::vector<T>& records, size_t batch = kInsertBatch,
+                std::source_location where = std::source_location::current()) {
+    CallSite site(where);
     return Done(Write(std::span<T>(records), InsertMode::kUpsert, batch));
   }
   // Insert unless the primary key exists; answers the rows inserted.
   template <common::Described T>
-  Result<int64_t> CreateIfAbsent(T& record) {
+  Result<int64_t> CreateIfAbsent(T& record, std::source_location where = std::source_location::current()) {
+    CallSite site(where);
     return Write(std::span<T>(&record, 1), InsertMode::kDoNothing, kInsertBatch);
   }
   // The bulk path: COPY of all rows in one statement. Rows are not changed:
   // empty creation/update times are written as now and empty fields with a
   // default take the default. `table` overrides the record's table.
   template <common::Described T>
-  Status Copy(std::span<const T> rows, std::string_view table = {}) {
+  Status Copy(std::span<const T> rows, std::string_view table = {},
+              std::source_location where = std::source_location::current()) {
+    CallSite site(where);
     return CopyRecords(common::DescOf<T>(), RecordSpan::Of(rows), table);
   }
   // Replaces a scope of stored rows in one transaction: DELETE the rows that
   // scope matches (for good, even on soft-deleted tables), then COPY rows.
   // A failure leaves the previous rows whole.
   template <common::Described T>
-  Status Replace(const Query& scope, std::span<const T> rows) {
+  Status Replace(const Query& scope, std::span<const T> rows,
+                 std::source_location where = std::source_location::current()) {
+    CallSite site(where);
     return ReplaceRecords(common::DescOf<T>(), scope, RecordSpan::Of(rows));
   }
 
@@ -169,52 +199,61 @@ class Session {
   // conditions): every non-empty field is written, the update time stamped.
   // Answers the rows changed.
   template <common::Described T>
-  Result<int64_t> Updates(const T& record, const Query& extra = {}) {
+  Result<int64_t> Updates(const T& record, const Query& extra = {},
+                          std::source_location where = std::source_location::current()) {
+    CallSite site(where);
     return SparseUpdate(common::DescOf<T>(), &record, extra);
   }
   // Writes the named columns of the rows `where` matches (and the update time).
   template <common::Described T>
-  Result<int64_t> UpdateColumns(const Query& where, const std::vector<std::pair<std::string, SqlValue>>& columns) {
-    return UpdateColumnsOf(common::DescOf<T>(), where, columns);
+  Result<int64_t> UpdateColumns(const Query& q, const std::vector<std::pair<std::string, SqlValue>>& columns,
+                                std::source_location where = std::source_location::current()) {
+    CallSite site(where);
+    return UpdateColumnsOf(common::DescOf<T>(), q, columns);
   }
   template <common::Described T, class V>
-  Result<int64_t> UpdateColumn(const Query& where, std::string column, const V& value) {
-    return UpdateColumnsOf(common::DescOf<T>(), where, {{std::move(column), Arg(value)}});
+  Result<int64_t> UpdateColumn(const Query& q, std::string column, const V& value,
+                               std::source_location where = std::source_location::current()) {
+    CallSite site(where);
+    return UpdateColumnsOf(common::DescOf<T>(), q, {{std::move(column), Arg(value)}});
   }
   // Deletes the rows `where` matches; sets deleted_at instead on records that
   // declare SoftDelete (unless Unscoped). Answers the rows changed.
   template <common::Described T>
-  Result<int64_t> Delete(const Query& where) {
-    return DeleteOf(common::DescOf<T>(), where);
+  Result<int64_t> Delete(const Query& q, std::source_location where = std::source_location::current()) {
+    CallSite site(where);
+    return DeleteOf(common::DescOf<T>(), q);
   }
 
   // ---- reads ----
   template <common::Described T>
-  Result<std::vector<T>> Find(const Query& q = {}) {
+  Result<std::vector<T>> Find(const Query& q = {}, std::source_location where = std::source_location::current()) {
+    CallSite site(where);
     auto rows = Select(common::DescOf<T>(), q);
     if (!rows) return Fail(rows.error());
     return Decode<T>(*rows);
   }
   // One row the query matches, in no defined order; nullopt when none.
   template <common::Described T>
-  Result<std::optional<T>> Take(Query q) {
+  Result<std::optional<T>> Take(Query q, std::source_location where = std::source_location::current()) {
     q.Limit(1);
-    auto v = Find<T>(q);
+    auto v = Find<T>(q, where);
     if (!v) return Fail(v.error());
     if (v->empty()) return std::optional<T>();
     return std::optional<T>(std::move(v->front()));
   }
   // The first row by primary key; RecordNotFound() when none.
   template <common::Described T>
-  Result<T> First(Query q) {
+  Result<T> First(Query q, std::source_location where = std::source_location::current()) {
     q.Order(PrimaryKeyOrder(common::DescOf<T>())).Limit(1);
-    auto v = Find<T>(q);
+    auto v = Find<T>(q, where);
     if (!v) return Fail(v.error());
     if (v->empty()) return Fail(RecordNotFound());
     return std::move(v->front());
   }
   template <common::Described T>
-  Result<int64_t> Count(const Query& q = {}) {
+  Result<int64_t> Count(const Query& q = {}, std::source_location where = std::source_location::current()) {
+    CallSite site(where);
     return CountOf(common::DescOf<T>(), q);
   }
 

@@ -111,11 +111,24 @@ class CountingLogger : public StatementLogger {
     if (s.starts_with("ALTER") || s.starts_with("CREATE")) ++ddl;
     if (s.find("pg_indexes") != std::string::npos) ++index_queries;
     statements.push_back(s);
+    callers.push_back(std::string(t.where.file_name()) + ":" + std::to_string(t.where.line()));
   }
   std::mutex mu;
   int ddl = 0;
   int index_queries = 0;
   std::vector<std::string> statements;
+  std::vector<std::string> callers;
+};
+
+// A table in a schema of its own.
+struct Cost {
+  std::string Id;
+  double Amount = 0;
+  static void Describe(RecordBuilder<Cost>& b) {
+    b.Table("reporting.costs");
+    NURV_FIELD(b, Id, "id").PrimaryKey();
+    NURV_FIELD(b, Amount, "amount").Index();
+  }
 };
 
 class DbPg : public ::testing::Test {
@@ -398,6 +411,39 @@ TEST_F(DbPg, TransactionsRollBackAndNest) {
   });
   EXPECT_FALSE(failed);
   EXPECT_EQ(*db.Count<Item>(), 1);
+}
+
+TEST_F(DbPg, StatementLogNamesTheCallingLine) {
+  ASSERT_TRUE(db.Migrate<Item>());
+  logger->callers.clear();
+  int line = __LINE__ + 1;
+  ASSERT_TRUE(db.Count<Item>());
+  ASSERT_EQ(logger->callers.size(), 1u);
+  EXPECT_TRUE(logger->callers[0].ends_with("db_pg_test.cpp:" + std::to_string(line))) << logger->callers[0];
+  logger->callers.clear();
+  std::vector<Item> items(2);
+  items[0].Id = "a";
+  items[1].Id = "b";
+  line = __LINE__ + 1;
+  ASSERT_TRUE(db.Create(items, 1));  // two statements inside a transaction
+  ASSERT_EQ(logger->callers.size(), 2u);
+  for (const auto& c : logger->callers) EXPECT_TRUE(c.ends_with(":" + std::to_string(line))) << c;
+}
+
+TEST_F(DbPg, SchemaQualifiedTables) {
+  ASSERT_TRUE(db.Exec("CREATE SCHEMA reporting"));
+  auto st = db.Migrate<Cost>();
+  ASSERT_TRUE(st) << st.error().Text();
+  Cost c{"c1", 2.5};
+  ASSERT_TRUE(db.Create(c));
+  EXPECT_EQ(db.First<Cost>(Query())->Amount, 2.5);
+  auto r = db.Exec("SELECT count(*) FROM pg_indexes WHERE schemaname = 'reporting' AND indexname = ?",
+                   "idx_costs_amount");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->Text(0, 0), "1");
+  logger->ddl = 0;
+  ASSERT_TRUE(db.Migrate<Cost>());
+  EXPECT_EQ(logger->ddl, 0);
 }
 
 TEST_F(DbPg, DryRunRunsNothing) {

@@ -99,7 +99,7 @@ Result<std::string> ForeignKeyDef(const common::ForeignKeyDesc& fk) {
   if (!del) return Fail(del.error());
   auto upd = ReferentialAction(fk.on_update);
   if (!upd) return Fail(upd.error());
-  std::string out = "CONSTRAINT " + QuoteIdent(fk.name) + " FOREIGN KEY (" + QuoteColumns(fk.columns) +
+  std::string out = "CONSTRAINT " + QuoteIdentPart(fk.name) + " FOREIGN KEY (" + QuoteColumns(fk.columns) +
                     ") REFERENCES " + QuoteIdent(fk.ref_table) + "(" + QuoteColumns(fk.ref_columns) + ")";
   if (!del->empty()) out += " ON DELETE " + *del;
   if (!upd->empty()) out += " ON UPDATE " + *upd;
@@ -108,7 +108,7 @@ Result<std::string> ForeignKeyDef(const common::ForeignKeyDesc& fk) {
 
 Result<std::string> IndexDef(const common::IndexDesc& ix, const std::string& table) {
   std::string out = ix.unique ? "CREATE UNIQUE INDEX IF NOT EXISTS " : "CREATE INDEX IF NOT EXISTS ";
-  out += QuoteIdent(ix.name) + " ON " + QuoteIdent(table);
+  out += QuoteIdentPart(ix.name) + " ON " + QuoteIdent(table);
   if (!ix.method.empty()) {
     if (!IsPlainIdent(ix.method)) return Fail(Error::Plain(fmt::format("bad index method {}", ix.method)));
     out += " USING " + ix.method;
@@ -325,7 +325,8 @@ std::string NormalizeSqlType(std::string_view type) {
   return base + args + suffix;
 }
 
-Status Session::MigrateTables(std::span<const RecordDesc* const> tables) {
+Status Session::MigrateTables(std::span<const RecordDesc* const> tables, std::source_location where) {
+  CallSite site(where);
   std::string failures;
   for (const auto* d : tables) {
     if (d->table.empty()) {

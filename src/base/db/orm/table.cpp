@@ -372,7 +372,7 @@ Status Session::CopyRecords(const RecordDesc& d, RecordSpan rows, std::string_vi
   t.sql = stmt_text;
   t.rows = st ? static_cast<int64_t>(rows.count) : -1;
   t.error = st ? nullptr : &st.error();
-  t.where = std::source_location::current();
+  t.where = CallSite::Current() ? *CallSite::Current() : std::source_location::current();
   Report(t);
   if (!st) {
     std::string text = st.error().Text();
