@@ -299,6 +299,13 @@ Result<std::vector<std::shared_ptr<PostgresEntry>>> RegisterPostgresEntry(const 
   return Register(boot, app, app);
 }
 
+Result<std::vector<std::shared_ptr<PostgresEntry>>> RegisterPostgresEntryYAML(std::string_view document,
+                                                                              platform::App* app) {
+  auto boot = ParseBootPostgresDocument(document);
+  if (!boot) return Fail(boot.error());
+  return Register(*boot, app, app);
+}
+
 Result<std::vector<std::shared_ptr<platform::Entry>>> PostgresEntryFactory(const YAML::Node& section,
                                                                            platform::App& app) {
   auto boot = ParseBootPostgres(section);

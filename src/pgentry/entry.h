@@ -122,6 +122,9 @@ class PostgresEntry : public platform::Entry {
 // app's registry.
 Result<std::vector<std::shared_ptr<PostgresEntry>>> RegisterPostgresEntry(const BootPostgres& boot,
                                                                           platform::App* app = nullptr);
+// The same from a whole boot document's text (its `postgres` list).
+Result<std::vector<std::shared_ptr<PostgresEntry>>> RegisterPostgresEntryYAML(std::string_view document,
+                                                                              platform::App* app = nullptr);
 // The boot framework's factory of the `postgres` section:
 //   app.RegisterKind("postgres", pgentry::PostgresEntryFactory);
 Result<std::vector<std::shared_ptr<platform::Entry>>> PostgresEntryFactory(const YAML::Node& section,

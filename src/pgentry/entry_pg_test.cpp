@@ -179,6 +179,11 @@ TEST(PostgresEntryPg, DomainChoosesAmongItemsOfOneName) {
   auto disabled = star;
   disabled.Enabled = false;
   EXPECT_TRUE(RegisterPostgresEntry(BootPostgres{{disabled}})->empty());
+  auto from_yaml = RegisterPostgresEntryYAML("postgres: [{name: yaml, enabled: true}, {name: off}]");
+  ASSERT_TRUE(from_yaml && from_yaml->size() == 1);
+  EXPECT_EQ(from_yaml->front()->Addr(), "localhost:5432");
+  EXPECT_EQ(from_yaml->front()->User(), "postgres");
+  EXPECT_EQ(FindPostgresEntry("yaml"), from_yaml->front());
 }
 
 TEST(PostgresEntryPg, MetricsPluginCountsStatements) {
