@@ -4,6 +4,7 @@
 
 #include "base/db/orm/db.h"
 #include "base/db/orm/db_internal.h"
+#include "base/db/orm/scope.h"
 #include "testing/test_db.h"
 
 namespace nurv::base {
@@ -444,6 +445,74 @@ TEST_F(DbPg, SchemaQualifiedTables) {
   logger->ddl = 0;
   ASSERT_TRUE(db.Migrate<Cost>());
   EXPECT_EQ(logger->ddl, 0);
+}
+
+struct Res {
+  std::string Id;
+  std::string Nrn;
+  std::string Region;
+  double Cost = 0;
+  static void Describe(RecordBuilder<Res>& b) {
+    b.Table("res");
+    NURV_FIELD(b, Id, "id").PrimaryKey();
+    NURV_FIELD(b, Nrn, "nrn");
+    NURV_FIELD(b, Region, "region");
+    NURV_FIELD(b, Cost, "cost");
+  }
+};
+
+TEST_F(DbPg, PagingSearchAndColumnFilters) {
+  ASSERT_TRUE(db.Migrate<Res>());
+  std::vector<Res> rows = {
+      {"r1", "nrn:a_b", "it's", 1},  {"r2", "nrn:axb", "c,d", 1},   {"r3", "nrn:a%b", "plain", 0.001},
+      {"r4", "nrn:A_B:x", "plain", 5}, {"r5", "nrn:other", "it's", 2},
+  };
+  ASSERT_TRUE(db.Create(rows));
+
+  // Pages with a unique tie-break cover every row once.
+  std::vector<std::string> seen;
+  for (int64_t page = 1; page <= 3; ++page) {
+    DbPaginator p{2, page};
+    auto got = db.Find<Res>(Query().Order("\"cost\" DESC, \"id\"").Apply(p.ToScope()));
+    ASSERT_TRUE(got);
+    for (const auto& r : *got) seen.push_back(r.Id);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"r4", "r5", "r1", "r2", "r3"}));
+  EXPECT_TRUE(db.Find<Res>(Query().Apply(DbPaginator{2, 4}.ToScope()))->empty());
+
+  // The search matches % and _ literally, ignoring case.
+  DbScope scope;
+  scope.GlobalFilter = DbGlobalFilter{" a_b "};
+  auto found = db.Find<Res>(Query().Apply(NrnSearch(&scope)).Order("\"id\""));
+  ASSERT_TRUE(found);
+  ASSERT_EQ(found->size(), 2u);
+  EXPECT_EQ((*found)[0].Id, "r1");
+  EXPECT_EQ((*found)[1].Id, "r4");
+
+  // Filter values bind unchanged; unknown ids are ignored; an empty list matches nothing.
+  std::map<std::string, std::string> columns = {{"region", "region"}};
+  scope.ColumnFilters = R"([{"id":"REGION","value":["it's","c,d"]},{"id":"cost; DROP TABLE res","value":["1"]}])";
+  Query q;
+  for (auto& c : ColumnFilterConditions(scope, columns)) q.Where(c);
+  EXPECT_EQ(*db.Count<Res>(q), 3);
+  scope.ColumnFilters = R"([{"id":"region","value":[]}])";
+  Query none;
+  for (auto& c : ColumnFilterConditions(scope, columns)) none.Where(c);
+  EXPECT_EQ(*db.Count<Res>(none), 0);
+  DbColumnFilter empty{"region", {}};
+  Sql in{"SELECT count(*) FROM res WHERE region IN ("};
+  in.Add(empty.ToValueSql()).Add(")");
+  auto r = db.Exec(in);
+  ASSERT_TRUE(r) << r.error().Text();
+  EXPECT_EQ(r->Text(0, 0), "0");
+
+  // Ascending amount order puts amounts below 0.005 last.
+  DbScope asc;
+  asc.Sort = DbSort{"cost", false};
+  auto ordered = db.Find<Res>(Query().Order(AmountOrder(&asc, "\"cost\"") + ", \"id\""));
+  ASSERT_TRUE(ordered) << ordered.error().Text();
+  EXPECT_EQ(ordered->back().Id, "r3");
+  EXPECT_EQ(ordered->front().Id, "r1");
 }
 
 TEST_F(DbPg, DryRunRunsNothing) {
