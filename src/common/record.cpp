@@ -282,6 +282,12 @@ Status ReadJsonDouble(JsonIn in, double& out) {
   return Ok();
 }
 
+std::string SqlDouble(double v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+  return FormatDouble(v);
+}
+
 Status ParseSqlInt(std::string_view t, int64_t& out) {
   auto r = std::from_chars(t.data(), t.data() + t.size(), out);
   if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return Fail(SqlParseError("integer", t));

@@ -397,6 +397,9 @@ struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
 };
 
 Status ReadJsonDouble(JsonIn in, double& out);
+// The SQL text of a double: its JSON form, with NaN and the infinities spelled
+// as PostgreSQL reads them.
+std::string SqlDouble(double v);
 Status ParseSqlDouble(std::string_view t, double& out);
 
 template <class T>
@@ -411,7 +414,7 @@ struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     return Ok();
   }
   static bool Empty(T v) { return v == 0; }
-  static void ToSql(T v, SqlValue& s) { s.text = FormatDouble(static_cast<double>(v)); }
+  static void ToSql(T v, SqlValue& s) { s.text = SqlDouble(static_cast<double>(v)); }
   static Status FromSql(std::string_view t, T& v) {
     double x = 0;
     if (auto st = ParseSqlDouble(t, x); !st) return st;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "error/nerr.h"
 
 namespace nurv::common {
@@ -140,6 +142,14 @@ TEST(Record, ColumnsAndTableSide) {
   EXPECT_EQ(v.text, "9.75");
   ASSERT_TRUE(pay->codec->from_sql("1.25", 4, pay->Get(&o)).has_value());
   EXPECT_EQ(o.Bill.Payment, 1.25);
+  o.Bill.Payment = std::nan("");
+  pay->codec->to_sql(pay->Get(&o), v);
+  EXPECT_EQ(v.text, "NaN");
+  o.Bill.Payment = -INFINITY;
+  pay->codec->to_sql(pay->Get(&o), v);
+  EXPECT_EQ(v.text, "-Infinity");
+  ASSERT_TRUE(pay->codec->from_sql("-Infinity", 9, pay->Get(&o)).has_value());
+  EXPECT_TRUE(std::isinf(o.Bill.Payment));
   const auto* maybe = d.FindName("MaybeList");
   SqlValue nv;
   maybe->codec->to_sql(maybe->Get(&o), nv);
