@@ -10,6 +10,8 @@
 #include "base/core/mcp_token.h"
 #include "base/core/user.h"
 #include "base/db/shared_db_state.h"
+#include "base/model/account.h"
+#include "base/model/budget.h"
 #include "error/nerr.h"
 
 namespace nurv::base {
@@ -23,10 +25,12 @@ void Setting::Describe(common::RecordBuilder<Setting>& b) {
 
 std::vector<std::vector<const common::RecordDesc*>> MainTableBatches() {
   return {
-      {&common::DescOf<User>(), &common::DescOf<Setting>(), &common::DescOf<MCPToken>(),
+      {&common::DescOf<User>(), &common::DescOf<Account>(), &common::DescOf<Dashboard>(),
+       &common::DescOf<Budget>(), &common::DescOf<Setting>(), &common::DescOf<MCPToken>(),
        &common::DescOf<Node>()},
-      {},
-      {},
+      // Budget periods and alert rules refer to budgets; alert events to both.
+      {&common::DescOf<BudgetPeriod>(), &common::DescOf<BudgetAlertRule>()},
+      {&common::DescOf<BudgetAlertEvent>()},
       {},
       {},
   };

@@ -30,7 +30,10 @@ class NurvDbPg : public ::testing::Test {
 TEST_F(NurvDbPg, MigratesAndSetsTheGlobal) {
   auto nurv = NewNurvDB(db);
   EXPECT_EQ(GlobalNurvDB(), nurv);
-  EXPECT_TRUE(TableExists("settings"));
+  for (const char* table : {"users", "accounts", "dashboards", "budgets", "settings", "mcp_tokens", "nodes",
+                            "budget_periods", "budget_alert_rules", "budget_alert_events"}) {
+    EXPECT_TRUE(TableExists(table)) << table;
+  }
   EXPECT_FALSE(MigrationFailure());
 }
 

@@ -1,6 +1,6 @@
 // A fresh main database for the tests of the user, token, node and key
 // operations: the gateway over a new database with the users, mcp_tokens,
-// nodes and settings tables, and minimal accounts and bill_exports tables
+// nodes, settings and accounts tables, and a minimal bill_exports table
 // with the columns these operations read.
 #pragma once
 
@@ -25,7 +25,7 @@ class SecurityDbTest : public ::testing::Test {
     nurv = NewNurvDB(db);
     ASSERT_TRUE((db.Migrate<User, MCPToken, Node>()));
     ASSERT_TRUE(db.Exec(
-        "CREATE TABLE accounts (created_at timestamptz, updated_at timestamptz, id text PRIMARY KEY,"
+        "CREATE TABLE IF NOT EXISTS accounts (created_at timestamptz, updated_at timestamptz, id text PRIMARY KEY,"
         " user_id text, name text, \"type\" text, source text, location text, currency text,"
         " credentials jsonb, locked boolean, cron_spec jsonb)"));
     ASSERT_TRUE(db.Exec(
