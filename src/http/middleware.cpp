@@ -236,11 +236,13 @@ Middleware Jwt(JwtOptions options) {
     std::string_view scheme = auth.substr(0, space);
     std::string_view token = space == std::string_view::npos ? std::string_view() : Trim(auth.substr(space + 1));
     if (!HeaderNameEquals(scheme, "Bearer") || token.empty()) {
+      if (o.refuse) return o.refuse(ctx, JwtRefusal::kMissing);
       return WriteServerError(ctx, 401, "missing bearer token");
     }
     auto verified = o.verify ? o.verify(token) : Result<platform::VerifiedToken>(Fail(Error::Plain("no verifier")));
     if (!verified) {
       ctx.Logger()->debug("http: {} {}: token refused: {}", ctx.Method(), ctx.Path(), verified.error().Text());
+      if (o.refuse) return o.refuse(ctx, JwtRefusal::kInvalid);
       return WriteServerError(ctx, 401, "invalid or expired token");
     }
     ctx.SetToken(std::move(*verified));

@@ -88,12 +88,14 @@ Middleware Gzip(GzipOptions options = {});
 // exempt prefixes (case-sensitive) passes without a token. Any other request
 // needs "Authorization: Bearer <token>" that `verify` accepts; the verified
 // token is put into the context (Context::Token). Missing or refused tokens
-// get 401 with the server's error body and go no further; the refusal's
-// reason is logged at debug level only.
+// go no further: `refuse` writes the answer (by default 401 with the server's
+// error body); the refusal's reason is logged at debug level only.
 using VerifyFunc = std::function<Result<platform::VerifiedToken>(std::string_view token)>;
+enum class JwtRefusal { kMissing, kInvalid };
 struct JwtOptions {
   VerifyFunc verify;
   std::vector<std::string> exempt_prefixes;
+  std::function<void(Context&, JwtRefusal)> refuse = nullptr;
 };
 Middleware Jwt(JwtOptions options);
 

@@ -4,9 +4,13 @@
 #include <yaml-cpp/yaml.h>
 
 #include <chrono>
+#include <tuple>
 
 #include "common/json_writer.h"
+#include "error/nerr.h"
+#include "http/docs_tree.h"
 #include "http/middleware.h"
+#include "http/server_error.h"
 #include "platform/boot/app.h"
 #include "platform/boot/log_entries.h"
 #include "platform/boot/yaml_util.h"
@@ -49,6 +53,74 @@ struct Reader {
   }
 };
 
+// The token check's refusal, in the API's envelope form.
+void WriteJwtRefusal(Context& ctx, JwtRefusal why) {
+  Error err = why == JwtRefusal::kMissing ? nerr::MissingJwt() : nerr::BadJwtToken();
+  std::string out;
+  common::JsonWriter w(out);
+  w.BeginObject();
+  w.Key("code");
+  w.Int(err.Code);
+  w.Key("data");
+  w.Null();
+  w.Key("error");
+  w.BeginObject();
+  w.Key("message");
+  w.String(err.PublicMsg);
+  w.EndObject();
+  w.EndObject();
+  ctx.WriteJson(401, out);
+}
+
+void WriteDoc(Context& ctx, const std::shared_ptr<DocsTree>& tree, std::string_view path) {
+  auto file = tree ? tree->Get(path) : std::nullopt;
+  if (!file) return WriteServerError(ctx, 404, "no such document");
+  ctx.WriteBytes(200, file->content_type, std::move(file->content));
+}
+
+Handler DocsPage(std::shared_ptr<DocsTree> tree) {
+  return [tree = std::move(tree)](Context& ctx) { WriteDoc(ctx, tree, "docs/index.html"); };
+}
+
+std::string HtmlEscape(std::string_view s) {
+  std::string out;
+  for (char ch : s) {
+    switch (ch) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += ch;
+    }
+  }
+  return out;
+}
+
+// The list of API descriptions, each linked to its file.
+Handler DescriptionIndex(std::shared_ptr<DocsTree> tree, std::string base) {
+  if (!base.ends_with('/')) base += '/';
+  return [tree = std::move(tree), base = std::move(base)](Context& ctx) {
+    std::string out = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>API descriptions</title></head><body>\n"
+                      "<h1>API descriptions</h1>\n<ul>\n";
+    for (const auto& path : tree ? tree->List("docs", ".json") : std::vector<std::string>{}) {
+      std::string file = path.substr(std::string_view("docs/").size());
+      out += fmt::format("<li><a href=\"{}{}\">{}</a></li>\n", HtmlEscape(base), HtmlEscape(file), HtmlEscape(file));
+    }
+    out += "</ul>\n</body></html>\n";
+    ctx.WriteBytes(200, "text/html; charset=utf-8", std::move(out));
+  };
+}
+
+Handler DescriptionFile(std::shared_ptr<DocsTree> tree) {
+  return [tree = std::move(tree)](Context& ctx) {
+    std::string_view file = ctx.Param("file");
+    if (file.starts_with('/')) file.remove_prefix(1);
+    // Only files directly in docs/: no nesting, no walking up.
+    if (file.empty() || file.find('/') != std::string_view::npos) return WriteServerError(ctx, 404, "no such document");
+    WriteDoc(ctx, tree, "docs/" + std::string(file));
+  };
+}
+
 }  // namespace
 
 Result<ServerEntry::Config> ServerEntry::ParseConfig(const YAML::Node& item) {
@@ -76,10 +148,17 @@ Result<ServerEntry::Config> ServerEntry::ParseConfig(const YAML::Node& item) {
   c.cors_origins = r.Strings("middleware.cors.allowOrigins", {"*"});
   c.cors_expose = r.Strings("middleware.cors.exposeHeaders", {});
   c.gzip = r.Bool("middleware.gzip.enabled", false);
+  c.docs = r.Bool("docs.enabled", false);
+  c.docs_path = r.String("docs.path", "/docs");
+  c.sw = r.Bool("sw.enabled", false);
+  c.sw_path = r.String("sw.path", "/sw");
   if (r.err) return Fail(*r.err);
   if (c.name.empty()) return Fail(Error::Plain("boot document: an HTTP server item has no name"));
-  if (c.prom && (c.prom_path.empty() || c.prom_path.front() != '/')) {
-    return Fail(Error::Plain(fmt::format("boot document: {}prom.path must start with \"/\"", r.prefix)));
+  for (auto [on, path, key] : {std::tuple{c.prom, c.prom_path, "prom.path"}, std::tuple{c.docs, c.docs_path, "docs.path"},
+                                std::tuple{c.sw, c.sw_path, "sw.path"}}) {
+    if (on && (path.empty() || path.front() != '/')) {
+      return Fail(Error::Plain(fmt::format("boot document: {}{} must start with \"/\"", r.prefix, key)));
+    }
   }
   return c;
 }
@@ -132,11 +211,21 @@ Result<std::shared_ptr<ServerEntry>> ServerEntry::New(Config config, platform::A
     JwtOptions jo;
     jo.verify = [signer](std::string_view token) { return signer->VerifyJwt(token); };
     jo.exempt_prefixes = c.jwt_ignore;
+    jo.refuse = WriteJwtRefusal;
     r.Use(skip(Jwt(std::move(jo))));
   }
   if (c.prom) {
     entry->registry_ = std::make_shared<platform::metrics::Registry>();
     r.GET(c.prom_path, MetricsHandler(entry->registry_));
+  }
+  if (c.docs || c.sw) {
+    auto tree = app.FindAs<DocsTree>(DocsTree::kKind, c.name);
+    if (c.docs) r.GET(c.docs_path, DocsPage(tree));
+    if (c.sw) {
+      std::string base = c.sw_path;
+      r.GET(base, DescriptionIndex(tree, base));
+      r.GET(base + (base.ends_with('/') ? "*file" : "/*file"), DescriptionFile(tree));
+    }
   }
   if (c.common_service) {
     auto started = std::chrono::steady_clock::now();

@@ -9,6 +9,8 @@
 //       eventEntry: event                  # EventEntry by name (default one when absent)
 //       commonService: {enabled: true}     # ready, alive and info endpoints (paths below)
 //       prom: {enabled: true, path: /internal/v1/nurv/metrics}
+//       docs: {enabled: true, path: /internal/v1/nurv/docs}   # the documentation page
+//       sw: {enabled: true, path: /internal/v1/nurv/sw}       # the API description files
 //       middleware:
 //         ignore: [/internal/v1/nurv/metrics]   # path prefixes no middleware handles
 //         logging: {enabled: true}
@@ -21,10 +23,19 @@
 // (SetRequestMetrics), CORS, gzip, token check. The token check finds its
 // verifier as the entry of kind "SignerJwtEntry" named by `signerEntry`,
 // which must be registered before the document is read; building fails when
-// it is missing. Routes may be added to router() at any time; Bootstrap
-// starts listening (when `enabled`), Interrupt shuts down gracefully.
+// it is missing. A request it refuses gets HTTP 401 with a body in the API's
+// envelope form: code 2000 "Unauthorized, missing JWT token" without a bearer
+// token, code 2004 "Invalid JWT token" when the token does not verify (HTTP
+// 401 is what clients renew their token on). Routes may be added to router()
+// at any time; Bootstrap starts listening (when `enabled`), Interrupt shuts
+// down gracefully.
 //
-// Keys not read here (docs, sw, middleware.prom, logging.eventEncoding) are
+// `docs` and `sw` serve the DocsTree (kind "SWEntry") registered under the
+// server's name before the document is read: `docs.path` answers its
+// "docs/index.html", `sw.path` lists its "docs/*.json" files and
+// `sw.path`/<file> answers one file of "docs/".
+//
+// Keys not read here (docs.debug, middleware.prom, logging.eventEncoding) are
 // accepted and ignored.
 //
 // Thread safety: router() and SetRequestMetrics may be used while serving.
@@ -80,6 +91,10 @@ class ServerEntry : public platform::Entry {
     std::vector<std::string> cors_origins = {"*"};
     std::vector<std::string> cors_expose;
     bool gzip = false;
+    bool docs = false;
+    std::string docs_path = "/docs";
+    bool sw = false;
+    std::string sw_path = "/sw";
   };
 
   // Reads one item of the section.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "http/client.h"
+#include "http/docs_tree.h"
 #include "http/middleware.h"
 #include "platform/boot/app.h"
 #include "platform/boot/log_entries.h"
@@ -92,6 +93,11 @@ TEST(ServerEntry, BuiltFromTheBootDocument) {
   EXPECT_EQ(refused->status, 401);
   EXPECT_EQ(refused->Header("Access-Control-Allow-Origin"), "*");
   EXPECT_EQ(refused->Header("X-Request-Id").size(), 32u);
+  EXPECT_EQ(refused->body, R"({"code":2000,"data":null,"error":{"message":"Unauthorized, missing JWT token"}})");
+  auto bad = client.Get(base + "/v1/nurv/bill", {{"Authorization", "Bearer forged"}});
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->status, 401);
+  EXPECT_EQ(bad->body, R"({"code":2004,"data":null,"error":{"message":"Invalid JWT token"}})");
 
   auto ok = client.Get(base + "/v1/nurv/bill", {{"Authorization", "Bearer good"}, {"X-Request-Id", "req-1"}});
   ASSERT_TRUE(ok);
@@ -106,7 +112,7 @@ TEST(ServerEntry, BuiltFromTheBootDocument) {
   auto metrics = client.Get(base + "/internal/v1/nurv/metrics");
   ASSERT_TRUE(metrics);
   EXPECT_EQ(metrics->status, 200);
-  EXPECT_NE(metrics->body.find(R"(t_requests_total{method="GET",route="/v1/nurv/bill",code="401"} 1)"), std::string::npos)
+  EXPECT_NE(metrics->body.find(R"(t_requests_total{method="GET",route="/v1/nurv/bill",code="401"} 2)"), std::string::npos)
       << metrics->body;
   EXPECT_NE(metrics->body.find(R"(t_requests_total{method="GET",route="/v1/nurv/bill",code="200"} 1)"), std::string::npos);
   EXPECT_EQ(metrics->body.find("/internal/v1/nurv/ready"), std::string::npos);  // ignored paths are not counted
@@ -138,6 +144,67 @@ TEST(ServerEntry, MissingSignerOrBadItems) {
     ASSERT_TRUE(app.LoadDocument("gin: [{name: a, enabled: false}]"));
     EXPECT_EQ(app.Find(std::string(ServerEntry::kKind), "a"), nullptr);
   }
+}
+
+}  // namespace
+}  // namespace nurv::http
+
+namespace nurv::http {
+namespace {
+
+TEST(ServerEntry, ServesTheDocsTree) {
+  ::unsetenv("DOMAIN");
+  platform::App app;
+  auto tree = std::make_shared<DocsTree>("nurv");
+  ASSERT_TRUE(app.AddEntry(tree));
+  RegisterServerEntryKind(app);
+  ASSERT_TRUE(app.LoadDocument(R"(
+gin:
+  - name: nurv
+    port: 0
+    docs: {enabled: true, debug: false, path: /internal/v1/nurv/docs}
+    sw: {enabled: true, path: /internal/v1/nurv/sw}
+)"));
+  ASSERT_TRUE(app.Bootstrap());
+  auto entry = app.FindAs<ServerEntry>(std::string(ServerEntry::kKind), "nurv");
+  std::string base = "http://127.0.0.1:" + std::to_string(entry->Port());
+  Client client;
+
+  // Nothing generated yet.
+  auto page = client.Get(base + "/internal/v1/nurv/docs");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 404);
+
+  tree->Put("docs/index.html", "<html>routes</html>", "text/html; charset=utf-8");
+  tree->Put("docs/swagger.json", R"({"swagger":"2.0"})", "application/json");
+  tree->Put("docs/swagger.yaml", "swagger: \"2.0\"", "application/yaml");
+  tree->Put("docs/api/notes.json", "{}", "application/json");
+
+  page = client.Get(base + "/internal/v1/nurv/docs");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_EQ(page->body, "<html>routes</html>");
+
+  auto index = client.Get(base + "/internal/v1/nurv/sw");
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->status, 200);
+  EXPECT_NE(index->body.find(R"(<a href="/internal/v1/nurv/sw/swagger.json">swagger.json</a>)"), std::string::npos)
+      << index->body;
+  EXPECT_EQ(index->body.find("swagger.yaml"), std::string::npos);  // only the JSON descriptions are listed
+  EXPECT_EQ(index->body.find("notes.json"), std::string::npos);     // nor nested files
+
+  auto json = client.Get(base + "/internal/v1/nurv/sw/swagger.json");
+  ASSERT_TRUE(json);
+  EXPECT_EQ(json->status, 200);
+  EXPECT_EQ(json->body, R"({"swagger":"2.0"})");
+  EXPECT_EQ(json->Header("Content-Type"), "application/json");
+  for (const char* path : {"/internal/v1/nurv/sw/missing.json", "/internal/v1/nurv/sw/api/notes.json",
+                           "/internal/v1/nurv/sw/../docs/swagger.json"}) {
+    auto r = client.Get(base + path);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 404) << path;
+  }
+  app.Shutdown();
 }
 
 }  // namespace
