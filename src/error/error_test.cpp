@@ -44,6 +44,20 @@ TEST(Error, Texts) {
   EXPECT_EQ(Error::Plain("say \"hi\"\n").Quoted(), "\"say \\\"hi\\\"\\n\"");
 }
 
+TEST(Error, OnlyTheFirstOfSeveralCausesIsKept) {
+  Error bad = nerr::BadRequest(Error::Plain("first"), Error::Plain("second"), Error::Plain("third"));
+  EXPECT_EQ(bad.Code, 1000);
+  EXPECT_EQ(bad.Text(), "first");
+  Error sys = nerr::SysError(Error::Plain("first"), Error::Plain("second"));
+  EXPECT_EQ(sys.Code, 1006);
+  EXPECT_EQ(sys.Text(), "first");
+  // The stack still starts in the function that asked for the error.
+  if (bad.StackTrace().frames[0].Function() != "unknown") {
+    EXPECT_NE(bad.StackTrace().frames[0].Function().find("OnlyTheFirstOfSeveralCausesIsKept"), std::string::npos)
+        << bad.StackTrace().frames[0].Function();
+  }
+}
+
 TEST(Error, BadGroupByMessage) {
   std::vector<std::string> allowed{"total", "service", "region"};
   EXPECT_EQ(nerr::BadGroupBy(allowed).PublicMsg,

@@ -1,6 +1,7 @@
 // The coded error constructors. Each captures the stack at its call.
 #pragma once
 
+#include <concepts>
 #include <exception>
 #include <optional>
 #include <span>
@@ -28,11 +29,24 @@ Error Wrap(const std::exception& e);
 
 Error BadRequest();
 Error BadRequest(const Error& cause);
+// Causes after the first are dropped. Always inlined, so the stack still
+// starts at the caller.
+template <class... Rest>
+  requires(std::convertible_to<const Rest&, const Error&> && ...)
+[[gnu::always_inline]] inline Error BadRequest(const Error& cause, const Error&, const Rest&...) {
+  return BadRequest(cause);
+}
 Error BadTime();
 Error DbError(const Error& cause);
 Error IoError(const Error& cause);
 Error SysError();
 Error SysError(const Error& cause);
+// Causes after the first are dropped.
+template <class... Rest>
+  requires(std::convertible_to<const Rest&, const Error&> && ...)
+[[gnu::always_inline]] inline Error SysError(const Error& cause, const Error&, const Rest&...) {
+  return SysError(cause);
+}
 Error BadGranularity();
 Error MissingJwt();
 Error BadUser();
