@@ -1,0 +1,339 @@
+#include "api/util/api_docs.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <variant>
+
+#include "common/json_writer.h"
+#include "http/docs_tree.h"
+#include "http/router.h"
+
+namespace nurv::api::util {
+
+namespace {
+
+struct Registry {
+  std::mutex mu;
+  std::map<std::pair<std::string, std::string>, RouteDoc> docs;  // (METHOD, path)
+};
+
+Registry& registry() {
+  static Registry* r = new Registry();  // filled while routes are registered, read until exit
+  return *r;
+}
+
+// A small document tree, written once as JSON and once as YAML.
+struct Value;
+using Object = std::vector<std::pair<std::string, Value>>;
+using Array = std::vector<Value>;
+struct Value {
+  std::variant<std::string, bool, int64_t, std::shared_ptr<Object>, std::shared_ptr<Array>> v;
+  Value(std::string s) : v(std::move(s)) {}
+  Value(const char* s) : v(std::string(s)) {}
+  Value(bool b) : v(b) {}
+  Value(int64_t i) : v(i) {}
+  Value(Object o) : v(std::make_shared<Object>(std::move(o))) {}
+  Value(Array a) : v(std::make_shared<Array>(std::move(a))) {}
+};
+
+void WriteJsonValue(common::JsonWriter& w, const Value& value) {
+  std::visit(
+      [&](const auto& x) {
+        using X = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<X, std::string>) {
+          w.String(x);
+        } else if constexpr (std::is_same_v<X, bool>) {
+          w.Bool(x);
+        } else if constexpr (std::is_same_v<X, int64_t>) {
+          w.Int(x);
+        } else if constexpr (std::is_same_v<X, std::shared_ptr<Object>>) {
+          w.BeginObject();
+          for (const auto& [k, v] : *x) {
+            w.Key(k);
+            WriteJsonValue(w, v);
+          }
+          w.EndObject();
+        } else {
+          w.BeginArray();
+          for (const auto& v : *x) WriteJsonValue(w, v);
+          w.EndArray();
+        }
+      },
+      value.v);
+}
+
+// A YAML scalar in double quotes: JSON's string escapes are YAML's too.
+std::string YamlString(std::string_view s) {
+  std::string out;
+  common::JsonWriter w(out);
+  w.String(s);
+  return out;
+}
+
+void WriteYamlValue(std::string& out, const Value& value, int indent);
+
+bool IsEmptyCollection(const Value& value) {
+  if (auto o = std::get_if<std::shared_ptr<Object>>(&value.v)) return (*o)->empty();
+  if (auto a = std::get_if<std::shared_ptr<Array>>(&value.v)) return (*a)->empty();
+  return false;
+}
+
+bool IsCollection(const Value& value) {
+  return std::holds_alternative<std::shared_ptr<Object>>(value.v) ||
+         std::holds_alternative<std::shared_ptr<Array>>(value.v);
+}
+
+void WriteYamlScalar(std::string& out, const Value& value) {
+  std::visit(
+      [&](const auto& x) {
+        using X = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<X, std::string>) {
+          out += YamlString(x);
+        } else if constexpr (std::is_same_v<X, bool>) {
+          out += x ? "true" : "false";
+        } else if constexpr (std::is_same_v<X, int64_t>) {
+          out += std::to_string(x);
+        } else if constexpr (std::is_same_v<X, std::shared_ptr<Object>>) {
+          out += "{}";
+        } else {
+          out += "[]";
+        }
+      },
+      value.v);
+}
+
+void WriteYamlValue(std::string& out, const Value& value, int indent) {
+  std::string pad(static_cast<size_t>(indent), ' ');
+  if (auto o = std::get_if<std::shared_ptr<Object>>(&value.v); o && !(*o)->empty()) {
+    for (const auto& [k, v] : **o) {
+      out += pad + YamlString(k) + ":";
+      if (IsCollection(v) && !IsEmptyCollection(v)) {
+        out += "\n";
+        WriteYamlValue(out, v, indent + 2);
+      } else {
+        out += " ";
+        WriteYamlScalar(out, v);
+        out += "\n";
+      }
+    }
+    return;
+  }
+  if (auto a = std::get_if<std::shared_ptr<Array>>(&value.v); a && !(*a)->empty()) {
+    for (const auto& v : **a) {
+      if (IsCollection(v) && !IsEmptyCollection(v)) {
+        // The first line of the item follows the dash.
+        std::string item;
+        WriteYamlValue(item, v, indent + 2);
+        out += pad + "- " + item.substr(static_cast<size_t>(indent) + 2);
+      } else {
+        out += pad + "- ";
+        WriteYamlScalar(out, v);
+        out += "\n";
+      }
+    }
+    return;
+  }
+  out += pad;
+  WriteYamlScalar(out, value);
+  out += "\n";
+}
+
+std::string Lower(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+Object FieldSchema(const common::FieldDesc& f) {
+  if (f.Has(common::kStringForm)) return {{"type", "string"}};
+  std::string_view kind = f.codec ? f.codec->name : std::string_view("object");
+  if (kind == "bool") return {{"type", "boolean"}};
+  if (kind == "integer") return {{"type", "integer"}, {"format", "int64"}};
+  if (kind == "number") return {{"type", "number"}, {"format", "double"}};
+  if (kind == "string") return {{"type", "string"}};
+  if (kind == "time") return {{"type", "string"}, {"format", "date-time"}};
+  if (kind == "array") return {{"type", "array"}, {"items", Object{}}};
+  if (kind == "error") {
+    return {{"type", "object"}, {"properties", Object{{"message", Object{{"type", "string"}}}}}};
+  }
+  return {{"type", "object"}};
+}
+
+Object RecordSchema(const common::RecordDesc& d) {
+  Object props;
+  for (const auto& f : d.fields) {
+    if (f.Has(common::kNoJson)) continue;
+    props.emplace_back(f.json_key, FieldSchema(f));
+  }
+  return {{"type", "object"}, {"properties", std::move(props)}};
+}
+
+// ":accountId" and "*path" segments become "{accountId}" and "{path}".
+std::pair<std::string, std::vector<std::string>> SwaggerPath(std::string_view path) {
+  std::string out;
+  std::vector<std::string> params;
+  size_t i = 0;
+  while (i < path.size()) {
+    size_t end = path.find('/', i + 1);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view seg = path.substr(i, end - i);  // with its leading '/'
+    if (seg.size() > 1 && (seg[1] == ':' || seg[1] == '*')) {
+      std::string name(seg.substr(2));
+      params.push_back(name);
+      out += "/{" + name + "}";
+    } else {
+      out += seg;
+    }
+    i = end;
+  }
+  return {out.empty() ? "/" : out, params};
+}
+
+bool IsPublic(std::string_view path, const std::vector<std::string>& prefixes) {
+  for (const auto& p : prefixes) {
+    if (path.starts_with(p)) return true;
+  }
+  return false;
+}
+
+int MethodRank(std::string_view m) {
+  static constexpr std::string_view kOrder[] = {"GET", "POST", "PUT", "PATCH", "DELETE", "HEAD", "OPTIONS"};
+  for (size_t i = 0; i < std::size(kOrder); ++i) {
+    if (kOrder[i] == m) return static_cast<int>(i);
+  }
+  return static_cast<int>(std::size(kOrder));
+}
+
+std::string Html(std::string_view s) {
+  std::string out;
+  for (char ch : s) {
+    switch (ch) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += ch;
+    }
+  }
+  return out;
+}
+
+struct Operation {
+  std::string method;
+  std::string route;  // as registered
+  const RouteDoc* doc = nullptr;
+};
+
+}  // namespace
+
+void DocumentRoute(std::string_view method, std::string_view path, RouteDoc doc) {
+  std::lock_guard lock(registry().mu);
+  registry().docs[{std::string(method), std::string(path)}] = std::move(doc);
+}
+
+void ClearRouteDocs() {
+  std::lock_guard lock(registry().mu);
+  registry().docs.clear();
+}
+
+ApiDocs BuildApiDocs(const http::Router& router, const ApiDocsOptions& options) {
+  std::map<std::pair<std::string, std::string>, RouteDoc> docs;
+  {
+    std::lock_guard lock(registry().mu);
+    docs = registry().docs;
+  }
+  // Paths in order, their methods in the usual order.
+  std::map<std::string, std::vector<Operation>> by_path;
+  for (const auto& r : router.Routes()) {
+    auto it = docs.find({r.method, r.path});
+    by_path[r.path].push_back(Operation{r.method, r.path, it == docs.end() ? nullptr : &it->second});
+  }
+  for (auto& [path, ops] : by_path) {
+    std::stable_sort(ops.begin(), ops.end(),
+                     [](const Operation& a, const Operation& b) { return MethodRank(a.method) < MethodRank(b.method); });
+  }
+
+  std::map<std::string, const common::RecordDesc*> definitions;
+  Object paths;
+  std::string rows;
+  for (const auto& [route, ops] : by_path) {
+    auto [swagger_path, params] = SwaggerPath(route);
+    Object methods;
+    for (const auto& op : ops) {
+      Object o;
+      if (op.doc && !op.doc->tag.empty()) o.emplace_back("tags", Array{op.doc->tag});
+      o.emplace_back("summary", op.doc ? op.doc->summary : std::string());
+      o.emplace_back("operationId", op.method + " " + route);
+      o.emplace_back("produces", Array{"application/json"});
+      Array parameters;
+      for (const auto& p : params) {
+        parameters.push_back(Object{{"name", p}, {"in", "path"}, {"required", true}, {"type", "string"}});
+      }
+      if (op.doc && op.doc->request.desc) {
+        definitions[op.doc->request.name] = op.doc->request.desc;
+        parameters.push_back(Object{{"name", "body"},
+                                    {"in", "body"},
+                                    {"required", true},
+                                    {"schema", Object{{"$ref", "#/definitions/" + op.doc->request.name}}}});
+        o.emplace_back("consumes", Array{"application/json"});
+      }
+      if (!parameters.empty()) o.emplace_back("parameters", std::move(parameters));
+      Object ok{{"description", "OK"}};
+      if (op.doc && op.doc->response.desc) {
+        definitions[op.doc->response.name] = op.doc->response.desc;
+        ok.emplace_back("schema", Object{{"$ref", "#/definitions/" + op.doc->response.name}});
+      }
+      o.emplace_back("responses", Object{{"200", std::move(ok)}});
+      bool is_public = IsPublic(route, options.public_prefixes);
+      if (!is_public) o.emplace_back("security", Array{Object{{"Bearer", Array{}}}});
+      methods.emplace_back(Lower(op.method), std::move(o));
+
+      rows += fmt::format("<tr><td>{}</td><td><code>{}</code></td><td>{}</td><td>{}</td><td>{}</td><td>{}</td></tr>\n",
+                          Html(op.method), Html(route), Html(op.doc ? op.doc->summary : ""),
+                          is_public ? "public" : "token",
+                          Html(op.doc && op.doc->request.desc ? op.doc->request.name : ""),
+                          Html(op.doc && op.doc->response.desc ? op.doc->response.name : ""));
+    }
+    paths.emplace_back(swagger_path, std::move(methods));
+  }
+  Object defs;
+  for (const auto& [name, desc] : definitions) defs.emplace_back(name, RecordSchema(*desc));
+
+  Object root{
+      {"swagger", "2.0"},
+      {"info", Object{{"title", options.title}, {"version", options.version.empty() ? "local" : options.version}}},
+      {"basePath", "/"},
+      {"securityDefinitions",
+       Object{{"Bearer", Object{{"type", "apiKey"}, {"name", "Authorization"}, {"in", "header"}}}}},
+      {"paths", std::move(paths)},
+      {"definitions", std::move(defs)},
+  };
+  ApiDocs out;
+  const Value tree(std::move(root));
+  common::JsonWriter w(out.json);
+  WriteJsonValue(w, tree);
+  WriteYamlValue(out.yaml, tree, 0);
+  out.html = fmt::format(
+      "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>{0} API</title></head><body>\n"
+      "<h1>{0} API {1}</h1>\n<p>Descriptions: <a href=\"../sw/swagger.json\">swagger.json</a>, "
+      "<a href=\"../sw/swagger.yaml\">swagger.yaml</a>. Every answer is the envelope "
+      "<code>{{\"code\", \"data\", \"error\"}}</code> with HTTP 200; routes marked token need "
+      "<code>Authorization: Bearer &lt;access token&gt;</code>.</p>\n"
+      "<table border=\"1\" cellpadding=\"4\">\n<tr><th>Method</th><th>Path</th><th>Summary</th><th>Access</th>"
+      "<th>Request</th><th>Response</th></tr>\n{2}</table>\n</body></html>\n",
+      Html(options.title), Html(options.version.empty() ? "local" : options.version), rows);
+  return out;
+}
+
+void PublishApiDocs(http::DocsTree& tree, const ApiDocs& docs) {
+  tree.Put("docs/swagger.json", docs.json, "application/json");
+  tree.Put("docs/swagger.yaml", docs.yaml, "application/yaml");
+  tree.Put("docs/index.html", docs.html, "text/html; charset=utf-8");
+}
+
+}  // namespace nurv::api::util

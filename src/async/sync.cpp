@@ -1,0 +1,7 @@
+#include "async/sync.h"
+
+namespace nurv::async {
+
+void Register(jobs::Manager&) {}
+
+}  // namespace nurv::async
