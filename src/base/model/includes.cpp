@@ -24,7 +24,7 @@ bool Tags::ContainsValue(std::string_view value) const {
   return Values && std::find(Values->begin(), Values->end(), value) != Values->end();
 }
 
-bool Tags::HasUnassigned() const { return Values && Values->size() == 1 && (*Values)[0] == "unassigned"; }
+bool Tags::HasUnassigned() const { return ContainsValue("unassigned"); }
 
 std::vector<Tag> Tags::ToTagList() const {
   std::vector<Tag> out;

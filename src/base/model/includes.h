@@ -37,7 +37,7 @@ struct Tags {
   static void Describe(common::RecordBuilder<Tags>& b);
 
   bool ContainsValue(std::string_view value) const;
-  // The values hold exactly "unassigned".
+  // One of the values is exactly "unassigned" (case matters).
   bool HasUnassigned() const;
   // One tag {key, value} per value.
   std::vector<Tag> ToTagList() const;

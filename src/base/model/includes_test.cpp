@@ -95,7 +95,10 @@ TEST(Tags, Operations) {
   EXPECT_TRUE(t.HasUnassigned());
   EXPECT_TRUE(t.ContainsValue("unassigned"));
   t.Values->push_back("prod");
-  EXPECT_FALSE(t.HasUnassigned());
+  // Untagged groups stay selected beside the other values.
+  EXPECT_TRUE(t.HasUnassigned());
+  EXPECT_FALSE((Tags{"env", std::vector<std::string>{"Unassigned", "prod"}}.HasUnassigned()));
+  EXPECT_FALSE((Tags{"env", std::nullopt}.HasUnassigned()));
   auto list = t.ToTagList();
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[1].Key, "env");
