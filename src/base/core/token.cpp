@@ -103,6 +103,7 @@ Result<CustomClaims> GetCustomClaimsFromToken(platform::Cursor* cursor, std::str
 
 Result<CustomClaims> ParseToken(platform::Cursor* cursor, std::string_view token, std::string_view kind,
                                 JwtSigner& signer) {
+  auto op = Open(cursor, "ParseToken");
   auto claims = GetCustomClaimsFromToken(cursor, token, signer);
   if (!claims) return claims;
   if (claims->Kind() != kind) return Fail(nerr::BadJwtToken());

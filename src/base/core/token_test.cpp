@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "base/core/crypto.h"
 #include "base/core/crypto_util.h"
@@ -162,6 +165,21 @@ TEST_F(TokenFixture, FailuresAreCountedOnTheTrace) {
   EXPECT_EQ(event->Counter("GetCustomClaimsFromToken.ERROR"), 1);
   EXPECT_TRUE(GenerateAccessToken(&cursor, "u", signer));
   EXPECT_EQ(event->Counter("GenerateAccessToken.ERROR"), 1);
+}
+
+TEST_F(TokenFixture, ParseTokenIsAnOperationOfItsOwn) {
+  struct Recording : platform::Pointer {
+    Error ObserveError(const Error& err) override { return err; }
+    void PrintError(const Error&) override {}
+    void Release() override {}
+  };
+  std::vector<std::string> opened;
+  platform::Cursor cursor(nullptr, nullptr, "nurv", "GinEntry", [&](const platform::ClickPayload& p) {
+    opened.push_back(p.operation);
+    return std::make_unique<Recording>();
+  });
+  EXPECT_TRUE(ParseToken(&cursor, GenerateAccessToken(nullptr, "u", signer).value(), "access", signer));
+  EXPECT_EQ(opened, (std::vector<std::string>{"ParseToken", "GetCustomClaimsFromToken"}));
 }
 
 TEST_F(TokenFixture, ClaimsFromTheRequest) {
