@@ -44,6 +44,10 @@ struct Tags {
   Tags Copy() const { return *this; }
 };
 
+// Several tag filters. Held by value, so a copy owns its filters and their
+// value lists (an absent list stays absent).
+using TagsList = std::vector<Tags>;
+
 inline constexpr std::string_view kTagGroupByPrefix = "tag::";
 inline constexpr std::string_view kVTagGroupByPrefix = "vtag::";
 inline constexpr std::string_view kGroupByTotal = "total";

@@ -99,6 +99,12 @@ TEST(Tags, Operations) {
   EXPECT_TRUE(t.HasUnassigned());
   EXPECT_FALSE((Tags{"env", std::vector<std::string>{"Unassigned", "prod"}}.HasUnassigned()));
   EXPECT_FALSE((Tags{"env", std::nullopt}.HasUnassigned()));
+
+  TagsList list_of{t, Tags{"team", std::nullopt}};
+  TagsList copied = list_of;
+  copied[0].Values->push_back("dev");
+  EXPECT_EQ(list_of[0].Values->size(), 2u);
+  EXPECT_FALSE(copied[1].Values.has_value());
   auto list = t.ToTagList();
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[1].Key, "env");
