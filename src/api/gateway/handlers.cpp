@@ -1,0 +1,7 @@
+#include "api/gateway/handlers.h"
+
+namespace nurv::api::gateway {
+
+void RegisterHandlers(const global::NurvEntries&, http::Router&) {}
+
+}  // namespace nurv::api::gateway

@@ -1,0 +1,7 @@
+#include "api/user/handlers.h"
+
+namespace nurv::api::user {
+
+void RegisterHandlers(const global::NurvEntries&, http::Router&) {}
+
+}  // namespace nurv::api::user
