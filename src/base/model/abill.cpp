@@ -1,11 +1,16 @@
 #include "base/model/abill.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 #include "base/model/account.h"
 #include "base/model/md5.h"
 #include "base/core/slope.h"
+#include "common/json_writer.h"
 #include "common/round.h"
 
 namespace nurv::base {
@@ -46,33 +51,193 @@ void ABillGroupRowDim::Describe(common::RecordBuilder<ABillGroupRowDim>& b) {
   NURV_FIELD(b, GroupKey, "groupKey");
 }
 
+namespace {
+
+// Dimension lists hold a handful of entries; longer ones are sorted on the heap.
+constexpr size_t kInlineDims = 16;
+
+// The dimensions in id order: by name, equal names in list order.
+class SortedDims {
+ public:
+  explicit SortedDims(const ABillGroupRowDimList& dims) : n_(dims.size()) {
+    const ABillGroupRowDim** p = inline_;
+    if (n_ > kInlineDims) {
+      heap_.resize(n_);
+      p = heap_.data();
+    }
+    for (size_t i = 0; i < n_; ++i) p[i] = &dims[i];
+    if (n_ > kInlineDims) {
+      std::stable_sort(p, p + n_, [](const ABillGroupRowDim* a, const ABillGroupRowDim* b) {
+        return a->GroupBy < b->GroupBy;
+      });
+      return;
+    }
+    // Insertion sort: stable, and one comparison per entry when the list is
+    // already in order, as adapters usually build it.
+    for (size_t i = 1; i < n_; ++i) {
+      const ABillGroupRowDim* d = p[i];
+      size_t j = i;
+      for (; j > 0 && d->GroupBy < p[j - 1]->GroupBy; --j) p[j] = p[j - 1];
+      p[j] = d;
+    }
+  }
+  const ABillGroupRowDim* const* begin() const { return n_ > kInlineDims ? heap_.data() : inline_; }
+  const ABillGroupRowDim* const* end() const { return begin() + n_; }
+
+ private:
+  size_t n_;
+  const ABillGroupRowDim* inline_[kInlineDims];
+  std::vector<const ABillGroupRowDim*> heap_;
+};
+
+// Bytes the JSON writer escapes or has to inspect: controls, quotation mark,
+// backslash, <, >, & and everything outside ASCII.
+constexpr std::array<bool, 256> kNeedsWriter = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    t[c] = c < 0x20 || c >= 0x80 || c == '"' || c == '\\' || c == '<' || c == '>' || c == '&';
+  }
+  return t;
+}();
+
+bool IsPlain(std::string_view s) {
+  for (unsigned char c : s) {
+    if (kNeedsWriter[c]) return false;
+  }
+  return true;
+}
+
+// The text a row id is the digest of: the JSON writer's form of the
+// dimensions in id order (an array of {"groupBy","groupKey":{"key","desc"}}),
+// written straight into `out`. Values the writer would leave as they are are
+// copied in one go; any other list goes through the writer's escaping. The
+// row-id tests hold both forms to the writer's output.
+void AppendIdText(std::string& out, const ABillGroupRowDimList& dims) {
+  static constexpr std::string_view kOpen = R"({"groupBy":)";
+  static constexpr std::string_view kKey = R"(,"groupKey":{"key":)";
+  static constexpr std::string_view kDesc = R"(,"desc":)";
+  static constexpr std::string_view kClose = "}}";
+  const SortedDims sorted(dims);
+  bool plain = true;
+  size_t size = 2 + (dims.empty() ? 0 : dims.size() - 1);  // brackets and commas
+  for (const ABillGroupRowDim* d : sorted) {
+    plain = plain && IsPlain(d->GroupBy) && IsPlain(d->GroupKey.Key) && IsPlain(d->GroupKey.Desc);
+    size += kOpen.size() + kKey.size() + kDesc.size() + kClose.size() + 6 + d->GroupBy.size() +
+            d->GroupKey.Key.size() + d->GroupKey.Desc.size();
+  }
+  if (plain) {
+    const size_t at = out.size();
+    out.resize(at + size);
+    char* p = out.data() + at;
+    auto put = [&p](std::string_view v) {
+      std::memcpy(p, v.data(), v.size());
+      p += v.size();
+    };
+    auto quoted = [&p, &put](std::string_view v) {
+      *p++ = '"';
+      put(v);
+      *p++ = '"';
+    };
+    *p++ = '[';
+    bool first = true;
+    for (const ABillGroupRowDim* d : sorted) {
+      if (!first) *p++ = ',';
+      first = false;
+      put(kOpen);
+      quoted(d->GroupBy);
+      put(kKey);
+      quoted(d->GroupKey.Key);
+      put(kDesc);
+      quoted(d->GroupKey.Desc);
+      put(kClose);
+    }
+    *p++ = ']';
+    return;
+  }
+  out.reserve(out.size() + size + 16);
+  out.push_back('[');
+  bool first = true;
+  for (const ABillGroupRowDim* d : sorted) {
+    if (!first) out.push_back(',');
+    first = false;
+    out.append(kOpen);
+    common::AppendJsonString(out, d->GroupBy);
+    out.append(kKey);
+    common::AppendJsonString(out, d->GroupKey.Key);
+    out.append(kDesc);
+    common::AppendJsonString(out, d->GroupKey.Desc);
+    out.append(kClose);
+  }
+  out.push_back(']');
+}
+
+// A per-thread buffer for the texts that are hashed, so that an id costs no
+// allocation but its own; one that grew for an unusually long list is let go.
+// One at a time per thread: the buffer is shared.
+class Scratch {
+ public:
+  Scratch() : buf_(Buffer()) { buf_.clear(); }
+  ~Scratch() {
+    if (buf_.capacity() > kKeep) std::string().swap(buf_);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  std::string& operator*() { return buf_; }
+  std::string* operator->() { return &buf_; }
+
+ private:
+  static constexpr size_t kKeep = 64 * 1024;
+  static std::string& Buffer() {
+    thread_local std::string buf;
+    return buf;
+  }
+  std::string& buf_;
+};
+
+std::string IdOfText(std::string_view prefix, std::string_view text) {
+  std::string id;
+  id.reserve(prefix.size() + 32);
+  id.append(prefix);
+  AppendMd5Hex(id, text);
+  return id;
+}
+
+}  // namespace
+
 std::string GetId(const ABillGroupRowDimList& dims) {
-  // Sorted by dimension name through pointers, so the values are not copied.
-  std::vector<const ABillGroupRowDim*> sorted;
-  sorted.reserve(dims.size());
-  for (const auto& d : dims) sorted.push_back(&d);
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const ABillGroupRowDim* a, const ABillGroupRowDim* b) { return a->GroupBy < b->GroupBy; });
-  std::string json;
-  json.reserve(64 * dims.size() + 2);
-  common::JsonWriter w(json);
-  w.BeginArray();
-  for (const auto* d : sorted) common::WriteJson(w, *d);
-  w.EndArray();
-  return "dim-" + Md5Hex(json);
+  Scratch text;
+  AppendIdText(*text, dims);
+  return IdOfText("dim-", *text);
 }
 
 std::string ValueId(const ABillGroupRowDimList& dims) {
-  std::vector<std::string> parts;
+  // The "name\0key" strings side by side in one buffer, sorted as views.
+  Scratch joined;
+  std::vector<std::string_view> parts;
   parts.reserve(dims.size());
+  std::vector<size_t> ends;
+  ends.reserve(dims.size());
   for (const auto& d : dims) {
-    std::string p = d.GroupBy;
-    p += '\0';
-    p += d.GroupKey.Key;
-    parts.push_back(std::move(p));
+    joined->append(d.GroupBy);
+    joined->push_back('\0');
+    joined->append(d.GroupKey.Key);
+    ends.push_back(joined->size());
+  }
+  size_t begin = 0;
+  for (size_t end : ends) {
+    parts.emplace_back(joined->data() + begin, end - begin);
+    begin = end;
   }
   std::sort(parts.begin(), parts.end());
-  return "dimv-" + Md5Hex(common::ToJson(parts));
+  std::string text;
+  text.reserve(joined->size() + 3 * parts.size() + 2);
+  text.push_back('[');
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) text.push_back(',');
+    common::AppendJsonString(text, parts[i]);
+  }
+  text.push_back(']');
+  return IdOfText("dimv-", text);
 }
 
 const ABillGroupRowDim* GetDim(const ABillGroupRowDimList& dims, std::string_view group_by) {
@@ -386,12 +551,81 @@ void ABill::Finish() {
   if (!RateList) RateList.emplace();
 }
 
+namespace {
+
+// Last month's rows of one group by the text their id is the digest of.
+// Equal texts give equal ids, so comparing texts finds the rows that ids
+// would, without digesting every row of both months. Reused across groups.
+class RowTextIndex {
+ public:
+  // Indexes `rows`, which must outlive the look-ups; of equal texts the
+  // later row is kept.
+  void Build(const ABillGroupRowList& rows) {
+    rows_ = &rows;
+    texts_.clear();
+    ends_.clear();
+    hashes_.clear();
+    ends_.reserve(rows.size());
+    hashes_.reserve(rows.size());
+    for (const auto& r : rows) {
+      const size_t begin = texts_.size();
+      AppendIdText(texts_, r.Dims);
+      ends_.push_back(texts_.size());
+      hashes_.push_back(Hash(std::string_view(texts_).substr(begin)));
+    }
+    // Open addressing with linear probing, at most half full.
+    slots_.assign(std::bit_ceil(std::max<size_t>(16, 2 * rows.size())), kEmpty);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      size_t& slot = Probe(Text(i), hashes_[i]);
+      slot = i;
+    }
+  }
+
+  const ABillGroupRow* Find(const ABillGroupRowDimList& dims) {
+    probe_.clear();
+    AppendIdText(probe_, dims);
+    const size_t slot = Probe(probe_, Hash(probe_));
+    return slot == kEmpty ? nullptr : &(*rows_)[slot];
+  }
+
+ private:
+  static constexpr size_t kEmpty = static_cast<size_t>(-1);
+
+  static size_t Hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+  std::string_view Text(size_t i) const {
+    const size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(texts_).substr(begin, ends_[i] - begin);
+  }
+
+  // The slot holding `text`, else the empty slot where it belongs.
+  size_t& Probe(std::string_view text, size_t hash) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+      size_t& slot = slots_[at];
+      if (slot == kEmpty || (hashes_[slot] == hash && Text(slot) == text)) return slot;
+    }
+  }
+
+  const ABillGroupRowList* rows_ = nullptr;
+  std::string texts_;           // every row's text, one after the other
+  std::vector<size_t> ends_;    // where each row's text ends
+  std::vector<size_t> hashes_;  // each row's text hash
+  std::vector<size_t> slots_;   // row indexes, kEmpty where free
+  std::string probe_;
+};
+
+}  // namespace
+
 void ABill::WithLastMonth(const ABill* last_month) {
   if (last_month == nullptr) return;
-  // Indexes of this bill's groups by key, taken before any group is added.
-  std::unordered_map<std::string, size_t> mine;
+  // Indexes of this bill's groups by key, taken before any group is added;
+  // the room reserved for the added groups keeps the viewed keys in place.
+  Groups.reserve(Groups.size() + last_month->Groups.size());
+  std::unordered_map<std::string_view, size_t> mine;
   mine.reserve(Groups.size());
   for (size_t i = 0; i < Groups.size(); ++i) mine[Groups[i].GroupKey.Key] = i;
+  RowTextIndex last_rows;
   for (const auto& lg : last_month->Groups) {
     auto it = mine.find(lg.GroupKey.Key);
     if (it == mine.end()) {
@@ -405,12 +639,9 @@ void ABill::WithLastMonth(const ABill* last_month) {
     g.Bill.ApplyLast(&lg.Bill);
     if (!g.Rows || g.Rows->empty() || !lg.Rows || lg.Rows->empty()) continue;
     // Rows are matched by their dimension ids, which need not be assigned yet.
-    std::unordered_map<std::string, const ABillGroupRow*> last_rows;
-    last_rows.reserve(lg.Rows->size());
-    for (const auto& r : *lg.Rows) last_rows[r.GetId()] = &r;
+    last_rows.Build(*lg.Rows);
     for (auto& r : *g.Rows) {
-      auto m = last_rows.find(r.GetId());
-      if (m != last_rows.end()) r.Bill.ApplyLast(&m->second->Bill);
+      if (const ABillGroupRow* m = last_rows.Find(r.Dims)) r.Bill.ApplyLast(&m->Bill);
     }
   }
 }

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "base/model/account.h"
+#include "base/model/md5.h"
 
 namespace nurv::base {
 namespace {
@@ -29,6 +35,63 @@ TEST(RowIds, GoldenValues) {
   // Escaping follows the system's JSON writer: <, >, & as \u escapes.
   EXPECT_EQ(common::ToJson(ABillGroupRowDimList{Dim("tag::a<b", "x&y")}),
             R"([{"groupBy":"tag::a\u003cb","groupKey":{"key":"x\u0026y","desc":""}}])");
+}
+
+// Values the JSON writer escapes or replaces, and plain ones.
+const std::vector<std::string>& AwkwardValues() {
+  static const std::vector<std::string> v = {
+      "", "ecs", "a\"b", "back\\slash", "<b>&amp;", "\u4e2d\u6587", "\xff", "\xfe", "cut\xc3", "\xed\xa0\x80",
+      "\u2028line\u2029", std::string("nul\0in", 7), "tab\tnl\n\x01\x1f", "\U0001F600", "Service 7",
+      std::string(40, 'x') + "<"};
+  return v;
+}
+
+// The ids as their definition gives them: the writer's JSON of the
+// dimensions stably sorted by name, and of the sorted "name\0key" strings.
+std::string ReferenceGetId(ABillGroupRowDimList dims) {
+  std::stable_sort(dims.begin(), dims.end(),
+                   [](const ABillGroupRowDim& a, const ABillGroupRowDim& b) { return a.GroupBy < b.GroupBy; });
+  return "dim-" + Md5Hex(common::ToJson(dims));
+}
+
+std::string ReferenceValueId(const ABillGroupRowDimList& dims) {
+  std::vector<std::string> parts;
+  for (const auto& d : dims) parts.push_back(d.GroupBy + std::string(1, '\0') + d.GroupKey.Key);
+  std::sort(parts.begin(), parts.end());
+  return "dimv-" + Md5Hex(common::ToJson(parts));
+}
+
+TEST(RowIds, MatchTheWritersJsonForAwkwardValues) {
+  const auto& values = AwkwardValues();
+  std::vector<ABillGroupRowDimList> lists = {{}};
+  for (size_t i = 0; i < values.size(); ++i) {
+    const std::string& a = values[i];
+    const std::string& b = values[(i + 5) % values.size()];
+    const std::string& c = values[(i + 11) % values.size()];
+    lists.push_back({Dim(a, b, c)});
+    lists.push_back({Dim("service", a, b), Dim("region", c, a), Dim("chargeType", b)});
+    // Equal names keep their order; a name that is a prefix of another.
+    lists.push_back({Dim("tag", a), Dim("tag", b), Dim("ta", c), Dim("tag\0", a), Dim("", b)});
+    lists.push_back({Dim("tag", b), Dim("tag", a), Dim("ta", c), Dim("tag\0", a), Dim("", b)});
+  }
+  // Every byte alone in otherwise plain lists, in each of the three places.
+  for (int c = 0; c < 256; ++c) {
+    std::string v = "a";
+    v.push_back(static_cast<char>(c));
+    v.push_back('b');
+    lists.push_back({Dim("service", "ecs", "ECS"), Dim("region", v)});
+    lists.push_back({Dim("service", "ecs", v), Dim("region", "r1")});
+    lists.push_back({Dim(v, "ecs"), Dim("region", "r1")});
+  }
+  // Longer lists than are sorted in place.
+  ABillGroupRowDimList many;
+  for (size_t i = 0; i < 40; ++i) many.push_back(Dim(values[(i * 7) % values.size()], values[i % values.size()]));
+  lists.push_back(many);
+  for (const auto& dims : lists) {
+    SCOPED_TRACE(common::ToJson(dims));
+    EXPECT_EQ(GetId(dims), ReferenceGetId(dims));
+    EXPECT_EQ(ValueId(dims), ReferenceValueId(dims));
+  }
 }
 
 TEST(RowIds, DimensionHelpers) {
@@ -155,6 +218,48 @@ TEST(ABill, WithLastMonth) {
   EXPECT_EQ(b.Bill.Invoice.Prev->Total, 0);  // the bill's own figures wait for Finish
   b.Finish();
   EXPECT_EQ(b.Bill.Invoice.Prev->Total, 59);
+}
+
+// Rows match last month's rows exactly when their ids are equal: in any
+// order of dimensions, with values that only differ in bytes the JSON form
+// replaces alike, and the later of last month's rows with one id.
+TEST(ABill, WithLastMonthMatchesRowsAsTheirIdsDo) {
+  const auto& values = AwkwardValues();
+  auto dims_of = [&](size_t i) {
+    return ABillGroupRowDimList{Dim("service", values[i % values.size()]),
+                                Dim("region", values[(i / values.size()) % 3])};
+  };
+  ABill last = NewABill(TestAccount(), "2024-07", "monthly", "USD", "service");
+  ABillGroup& lg = last.NewGroup("ecs", "");
+  lg.Rows.emplace();
+  for (size_t i = 0; i < 3 * values.size(); ++i) lg.Rows->push_back(Row(dims_of(i), "2024-07", double(i + 1)));
+  lg.Rows->push_back(Row(dims_of(4), "2024-07", 1000));  // a second row of one id: this one counts
+  ABill b = NewABill(TestAccount(), "2024-08", "monthly", "USD", "service");
+  ABillGroup& g = b.NewGroup("ecs", "");
+  g.Rows.emplace();
+  for (size_t i = 0; i < 4 * values.size(); ++i) {
+    ABillGroupRowDimList dims = dims_of(i);
+    std::swap(dims[0], dims[1]);
+    g.Rows->push_back(Row(std::move(dims), "2024-08", 0));
+  }
+  g.Rows->push_back(Row({Dim("service", "\xfe"), Dim("region", "")}, "2024-08", 0));
+  g.Rows->push_back(Row({Dim("service", "ecs", "described"), Dim("region", "")}, "2024-08", 0));
+
+  std::unordered_map<std::string, const ABillGroupRow*> by_id;
+  for (const auto& r : *lg.Rows) by_id[r.GetId()] = &r;
+  b.WithLastMonth(&last);
+  size_t matched = 0;
+  for (const auto& r : *b.Groups[0].Rows) {
+    SCOPED_TRACE(common::ToJson(r.Dims));
+    auto it = by_id.find(r.GetId());
+    const double want = it == by_id.end() ? 0 : it->second->Bill.Invoice.Curr->Total;
+    EXPECT_EQ(r.Bill.Invoice.Prev->Total, want);
+    matched += it != by_id.end();
+  }
+  // Every row of the four passes (the fourth repeats the first) and the
+  // "\xfe" row; not the one whose description differs.
+  EXPECT_EQ(matched, 4 * values.size() + 1);
+  EXPECT_EQ(b.Groups[0].Rows->at(4).Bill.Invoice.Prev->Total, 1000);
 }
 
 TEST(ABill, WithYesterday) {

@@ -19,11 +19,10 @@ struct CtxFree {
   void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
 };
 
-}  // namespace
+constexpr unsigned kDigestLen = 16;
 
-std::string Md5Hex(std::string_view bytes) {
+void Digest(std::string_view bytes, unsigned char (&digest)[EVP_MAX_MD_SIZE]) {
   thread_local std::unique_ptr<EVP_MD_CTX, CtxFree> ctx(EVP_MD_CTX_new());
-  unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
   const EVP_MD* md = Md5();
   // MD5 cannot fail short of memory exhaustion; fall back to the one-shot
@@ -33,12 +32,26 @@ std::string Md5Hex(std::string_view bytes) {
       EVP_DigestFinal_ex(ctx.get(), digest, &len) != 1) {
     EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_md5(), nullptr);
   }
+}
+
+}  // namespace
+
+void AppendMd5Hex(std::string& out, std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  Digest(bytes, digest);
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string out(static_cast<size_t>(len) * 2, '0');
-  for (unsigned int i = 0; i < len; ++i) {
-    out[2 * i] = kHex[digest[i] >> 4];
-    out[2 * i + 1] = kHex[digest[i] & 0xf];
+  char hex[2 * kDigestLen];
+  for (unsigned i = 0; i < kDigestLen; ++i) {
+    hex[2 * i] = kHex[digest[i] >> 4];
+    hex[2 * i + 1] = kHex[digest[i] & 0xf];
   }
+  out.append(hex, sizeof hex);
+}
+
+std::string Md5Hex(std::string_view bytes) {
+  std::string out;
+  out.reserve(2 * kDigestLen);
+  AppendMd5Hex(out, bytes);
   return out;
 }
 
