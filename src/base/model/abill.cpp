@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 
+#include "base/model/abill_rows.h"
 #include "base/model/account.h"
 #include "base/model/md5.h"
 #include "base/core/slope.h"
@@ -567,12 +568,12 @@ class RowTextIndex {
     hashes_.clear();
     ends_.reserve(rows.size());
     hashes_.reserve(rows.size());
-    for (const auto& r : rows) {
+    internal::ForEachRowFetchingAhead(rows, [this](const ABillGroupRow& r) {
       const size_t begin = texts_.size();
       AppendIdText(texts_, r.Dims);
       ends_.push_back(texts_.size());
       hashes_.push_back(Hash(std::string_view(texts_).substr(begin)));
-    }
+    });
     // Open addressing with linear probing, at most half full.
     slots_.assign(std::bit_ceil(std::max<size_t>(16, 2 * rows.size())), kEmpty);
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -640,9 +641,9 @@ void ABill::WithLastMonth(const ABill* last_month) {
     if (!g.Rows || g.Rows->empty() || !lg.Rows || lg.Rows->empty()) continue;
     // Rows are matched by their dimension ids, which need not be assigned yet.
     last_rows.Build(*lg.Rows);
-    for (auto& r : *g.Rows) {
+    internal::ForEachRowFetchingAhead(*g.Rows, [&last_rows](ABillGroupRow& r) {
       if (const ABillGroupRow* m = last_rows.Find(r.Dims)) r.Bill.ApplyLast(&m->Bill);
-    }
+    });
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "base/model/abill_rows.h"
 #include "base/model/account.h"
 #include "base/model/exchange.h"
 #include "base/core/slope.h"
@@ -136,39 +137,11 @@ void DropRows(ABillList& list) {
   }
 }
 
-namespace {
-
-// Asks for a row's dimension records, which lie apart from the row on the
-// heap, to be brought into the cache.
-void PrefetchDims(const ABillGroupRowDimList& dims) {
-  const char* p = reinterpret_cast<const char*>(dims.data());
-  const size_t bytes = dims.size() * sizeof(ABillGroupRowDim);
-  for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at);
-}
-
-// The same for the text of the dimension values that are not stored inline.
-void PrefetchDimTexts(const ABillGroupRowDimList& dims) {
-  for (const auto& d : dims) {
-    __builtin_prefetch(d.GroupBy.data());
-    __builtin_prefetch(d.GroupKey.Key.data());
-    __builtin_prefetch(d.GroupKey.Desc.data());
-  }
-}
-
-}  // namespace
-
 void GenRowId(ABillList& list) {
   for (auto& b : list) {
     for (auto& g : b.Groups) {
       if (!g.Rows) continue;
-      auto& rows = *g.Rows;
-      // A row's id costs far longer than fetching its dimensions from
-      // memory, so those of the next rows are fetched meanwhile.
-      for (size_t i = 0; i < rows.size(); ++i) {
-        if (i + 2 < rows.size()) PrefetchDims(rows[i + 2].Dims);
-        if (i + 1 < rows.size()) PrefetchDimTexts(rows[i + 1].Dims);
-        rows[i].Id = rows[i].GetId();
-      }
+      internal::ForEachRowFetchingAhead(*g.Rows, [](ABillGroupRow& r) { r.Id = r.GetId(); });
     }
   }
 }

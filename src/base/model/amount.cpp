@@ -222,7 +222,15 @@ void Bill::AddBill(const Bill& in) {
   AddInto(Coupon, in.Coupon, Currency);
   AddInto(Payment.Curr, in.Payment.Curr, Currency);
   AddInto(Payment.Prev, in.Payment.Prev, Currency);
-  Payment.Est->Add(in.PaymentEstimate());
+  // in.PaymentEstimate(), read where it lies instead of copied: adapters add
+  // every row's bill into its group's.
+  if (in.Payment.Est) {
+    Payment.Est->Add(*in.Payment.Est);
+  } else if (in.Payment.Curr) {
+    Payment.Est->Add(*in.Payment.Curr);
+  } else {
+    Payment.Est->Add(Amount{});
+  }
   AddInto(Arrears, in.Arrears, Currency);
 }
 
