@@ -7,6 +7,7 @@
 #include <array>
 #include <random>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -52,21 +53,37 @@ Account TestAccount() {
 }
 
 // The adapter's step: one group per service, one row per SQL row, the
-// group's figures the sum of its rows.
+// group's figures the sum of its rows. A row is large (a bill of eleven
+// amounts, close to 1 KB), so the group of every SQL row is looked up once,
+// first, and each group's row list is sized before its rows are built in
+// place (a list that grows row by row moves all its rows at every doubling);
+// each row's bill is a copy of one zero bill rather than a new one moved in.
 ABill BuildBill(const Account& account, const std::string& month, const std::vector<SqlRow>& rows) {
   ABill bill = NewABill(account, month, "monthly", "CNY", "service");
-  std::unordered_map<std::string, size_t> group_of;
-  for (const auto& r : rows) {
+  std::unordered_map<std::string_view, size_t> group_of;
+  std::vector<size_t> row_group(rows.size());
+  std::vector<size_t> group_rows;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const SqlRow& r = rows[i];
     auto [it, fresh] = group_of.try_emplace(r.service, bill.Groups.size());
     if (fresh) {
       bill.Groups.push_back(NewABillGroup(r.service, r.service_desc, "monthly", month, "CNY"));
+      group_rows.push_back(0);
     }
-    ABillGroup& g = bill.Groups[it->second];
+    row_group[i] = it->second;
+    ++group_rows[it->second];
+  }
+  for (size_t gi = 0; gi < bill.Groups.size(); ++gi) bill.Groups[gi].Rows->reserve(group_rows[gi]);
+  const Bill zero = NewBill("monthly", month, "CNY");
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const SqlRow& r = rows[i];
+    ABillGroup& g = bill.Groups[row_group[i]];
     ABillGroupRow& row = g.Rows->emplace_back();
-    row.Dims = {ABillGroupRowDim{"service", GroupKey{r.service, r.service_desc}},
-                ABillGroupRowDim{"region", GroupKey{r.region, ""}},
-                ABillGroupRowDim{"chargeType", GroupKey{r.charge_type, ""}}};
-    row.Bill = NewBill("monthly", month, "CNY");
+    row.Dims.reserve(3);
+    row.Dims.push_back(ABillGroupRowDim{"service", GroupKey{r.service, r.service_desc}});
+    row.Dims.push_back(ABillGroupRowDim{"region", GroupKey{r.region, ""}});
+    row.Dims.push_back(ABillGroupRowDim{"chargeType", GroupKey{r.charge_type, ""}});
+    row.Bill = zero;
     Bill& b = row.Bill;
     b.Price->Total = r.price;
     b.Invoice.Curr->OnDemand = r.invoice_od;
