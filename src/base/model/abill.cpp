@@ -649,14 +649,22 @@ void ABill::WithLastMonth(const ABill* last_month) {
 
 void ABill::WithYesterday(const ABill* yesterday) {
   if (yesterday == nullptr) return;
+  // The first group of each key, groups added here included, as GetGroup
+  // would find it; the room reserved for the added groups keeps the viewed
+  // keys in place.
+  Groups.reserve(Groups.size() + yesterday->Groups.size());
+  std::unordered_map<std::string_view, size_t> first;
+  first.reserve(Groups.capacity());
+  for (size_t i = 0; i < Groups.size(); ++i) first.try_emplace(Groups[i].GroupKey.Key, i);
   for (const auto& yg : yesterday->Groups) {
-    if (ABillGroup* g = GetGroup(yg.GroupKey.Key)) {
-      g->Bill.ApplyLast(&yg.Bill);
+    if (auto it = first.find(yg.GroupKey.Key); it != first.end()) {
+      Groups[it->second].Bill.ApplyLast(&yg.Bill);
       continue;
     }
     ABillGroup g = NewABillGroup(yg.GroupKey.Key, yg.GroupKey.Desc, Bill.Granularity, Bill.Timestamp, Bill.Currency);
     g.Bill.ApplyLast(&yg.Bill);
     Groups.push_back(std::move(g));
+    first.try_emplace(Groups.back().GroupKey.Key, Groups.size() - 1);
   }
 }
 

@@ -279,6 +279,36 @@ TEST(ABill, WithYesterday) {
   EXPECT_EQ(b.Groups[1].Bill.Payment.Prev->Total, 4);
 }
 
+// Groups of yesterday find the first group of their key, one added for an
+// earlier group of yesterday included, as a search from the front would.
+TEST(ABill, WithYesterdayFindsTheFirstGroupOfAKey) {
+  ABill y = NewABill(TestAccount(), "2024-08-01", "daily", "USD", "service");
+  const double figures[][2] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}};
+  const char* keys[] = {"dup", "new", "dup", "new", "x"};
+  for (size_t i = 0; i < 5; ++i) SetFigures(y.NewGroup(keys[i], keys[i]).Bill, 0, figures[i][0], figures[i][1]);
+  ABill b = NewABill(TestAccount(), "2024-08-02", "daily", "USD", "service");
+  for (const char* k : {"dup", "x", "dup"}) SetFigures(b.NewGroup(k, "").Bill, 0, 10, 10);
+
+  ABill want = b;
+  for (const auto& yg : y.Groups) {
+    auto it = std::find_if(want.Groups.begin(), want.Groups.end(),
+                           [&](const ABillGroup& g) { return g.GroupKey.Key == yg.GroupKey.Key; });
+    if (it != want.Groups.end()) {
+      it->Bill.ApplyLast(&yg.Bill);
+      continue;
+    }
+    ABillGroup g = NewABillGroup(yg.GroupKey.Key, yg.GroupKey.Desc, "daily", "2024-08-02", "USD");
+    g.Bill.ApplyLast(&yg.Bill);
+    want.Groups.push_back(std::move(g));
+  }
+  b.WithYesterday(&y);
+  EXPECT_EQ(common::ToJson(b), common::ToJson(want));
+  ASSERT_EQ(b.Groups.size(), 4u);
+  EXPECT_EQ(b.Groups[0].Bill.Invoice.Prev->Total, 3);  // the later "dup" of yesterday
+  EXPECT_EQ(b.Groups[2].Bill.Invoice.Prev->Total, 0);  // today's second "dup" is never found
+  EXPECT_EQ(b.Groups[3].Bill.Invoice.Prev->Total, 4);  // added for the first "new", then overwritten
+}
+
 TEST(ABill, SkipZero) {
   ABill b = NewABill(TestAccount(), "2024-08", "monthly", "USD", "service");
   ABillGroup& zero = b.NewGroup("zero", "");
