@@ -670,22 +670,27 @@ void ABill::WithYesterday(const ABill* yesterday) {
 
 void ABill::SkipZero() {
   Bill.RoundPrec(2);
-  ABillGroupList kept;
-  kept.reserve(Groups.size());
-  for (auto& g : Groups) {
+  // Kept groups and rows move up in place; the rows of a dropped group are
+  // dropped with it, unexamined.
+  size_t kept = 0;
+  for (size_t i = 0; i < Groups.size(); ++i) {
+    ABillGroup& g = Groups[i];
     g.Bill.RoundPrec(2);
-    const bool keep = !g.Bill.IsZeroAtPrecision(2);
-    ABillGroupRowList rows;
-    if (g.Rows) {
-      for (auto& r : *g.Rows) {
-        r.Bill.RoundPrec(2);
-        if (!r.Bill.IsZeroAtPrecision(2)) rows.push_back(std::move(r));
-      }
+    if (g.Bill.IsZeroAtPrecision(2)) continue;
+    if (!g.Rows) g.Rows.emplace();
+    ABillGroupRowList& rows = *g.Rows;
+    size_t kept_rows = 0;
+    for (size_t j = 0; j < rows.size(); ++j) {
+      rows[j].Bill.RoundPrec(2);
+      if (rows[j].Bill.IsZeroAtPrecision(2)) continue;
+      if (kept_rows != j) rows[kept_rows] = std::move(rows[j]);
+      ++kept_rows;
     }
-    g.Rows = std::move(rows);
-    if (keep) kept.push_back(std::move(g));
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(kept_rows), rows.end());
+    if (kept != i) Groups[kept] = std::move(g);
+    ++kept;
   }
-  Groups = std::move(kept);
+  Groups.erase(Groups.begin() + static_cast<std::ptrdiff_t>(kept), Groups.end());
 }
 
 void ABill::SortByInvoiceDesc() {
