@@ -4,17 +4,11 @@
 #include <string>
 #include <unordered_map>
 
+#include "common/round.h"
+
 namespace nurv::common {
 
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 struct Entry {
   std::string_view english;
@@ -103,7 +97,7 @@ const std::unordered_map<std::string, Translation>& TransByEng() {
   static const auto* table = [] {
     auto* t = new std::unordered_map<std::string, Translation>();
     for (const auto& e : kEntries) {
-      (*t)[Lower(e.english)] = Translation{std::string(e.english), std::string(e.chinese)};
+      (*t)[AsciiLower(e.english)] = Translation{std::string(e.english), std::string(e.chinese)};
     }
     return t;
   }();
@@ -114,13 +108,13 @@ const std::unordered_map<std::string, Translation>& TransByEng() {
 
 std::string ToChinese(std::string_view eng) {
   const auto& table = TransByEng();
-  auto it = table.find(Lower(eng));
+  auto it = table.find(AsciiLower(eng));
   if (it == table.end()) return std::string(eng);
   return it->second.Chinese;
 }
 
 std::string Translate(std::string_view val, std::string_view lang) {
-  if (Lower(lang) == "zh") return ToChinese(val);
+  if (AsciiLower(lang) == "zh") return ToChinese(val);
   return std::string(val);
 }
 

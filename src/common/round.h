@@ -29,6 +29,12 @@ inline std::optional<bool> BoolP(bool in) { return in; }
 // blank (U+0020); other inner white space such as tabs stays.
 std::string RemoveSpace(std::string_view src);
 
+// ASCII letters lowered; every other byte as it is.
+std::string AsciiLower(std::string_view s);
+
+// Text for HTML: &, <, >, " and ' as character references.
+std::string EscapeHtml(std::string_view text);
+
 // Leading and trailing Unicode white space removed.
 std::string_view TrimSpace(std::string_view s);
 

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "common/json_writer.h"
+#include "common/round.h"
 #include "error/nerr.h"
 #include "http/docs_tree.h"
 #include "http/middleware.h"
@@ -82,20 +83,6 @@ Handler DocsPage(std::shared_ptr<DocsTree> tree) {
   return [tree = std::move(tree)](Context& ctx) { WriteDoc(ctx, tree, "docs/index.html"); };
 }
 
-std::string HtmlEscape(std::string_view s) {
-  std::string out;
-  for (char ch : s) {
-    switch (ch) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += ch;
-    }
-  }
-  return out;
-}
-
 // The list of API descriptions, each linked to its file.
 Handler DescriptionIndex(std::shared_ptr<DocsTree> tree, std::string base) {
   if (!base.ends_with('/')) base += '/';
@@ -104,7 +91,7 @@ Handler DescriptionIndex(std::shared_ptr<DocsTree> tree, std::string base) {
                       "<h1>API descriptions</h1>\n<ul>\n";
     for (const auto& path : tree ? tree->List("docs", ".json") : std::vector<std::string>{}) {
       std::string file = path.substr(std::string_view("docs/").size());
-      out += fmt::format("<li><a href=\"{}{}\">{}</a></li>\n", HtmlEscape(base), HtmlEscape(file), HtmlEscape(file));
+      out += fmt::format("<li><a href=\"{}{}\">{}</a></li>\n", common::EscapeHtml(base), common::EscapeHtml(file), common::EscapeHtml(file));
     }
     out += "</ul>\n</body></html>\n";
     ctx.WriteBytes(200, "text/html; charset=utf-8", std::move(out));

@@ -15,6 +15,7 @@
 #include "base/db/orm/db.h"
 #include "base/db/shared_db_state.h"
 #include "common/json_writer.h"
+#include "common/round.h"
 #include "pgentry/entry.h"
 #include "pgentry/pg_util.h"
 #include "platform/boot/config_entry.h"
@@ -23,11 +24,6 @@
 namespace nurv::pgentry {
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // Go's duration text: 10m0s, 1m30s, 3s, 1.5s, 200ms.
 std::string GoDuration(std::chrono::milliseconds d) {
@@ -115,7 +111,7 @@ bool IsPermanentLockError(const Error& err) {
   for (const char* c : kCodes) {
     if (state == c) return true;
   }
-  std::string text = Lower(err.Text());
+  std::string text = common::AsciiLower(err.Text());
   if (text.find("unsupported startup parameter") != std::string::npos ||
       text.find("sasl authentication failed") != std::string::npos ||
       text.find("password authentication failed") != std::string::npos) {

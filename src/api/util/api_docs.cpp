@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "common/json_writer.h"
+#include "common/round.h"
 #include "http/docs_tree.h"
 #include "http/router.h"
 
@@ -144,11 +145,6 @@ void WriteYamlValue(std::string& out, const Value& value, int indent) {
   out += "\n";
 }
 
-std::string Lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 Object FieldSchema(const common::FieldDesc& f) {
   if (f.Has(common::kStringForm)) return {{"type", "string"}};
   std::string_view kind = f.codec ? f.codec->name : std::string_view("object");
@@ -207,20 +203,6 @@ int MethodRank(std::string_view m) {
     if (kOrder[i] == m) return static_cast<int>(i);
   }
   return static_cast<int>(std::size(kOrder));
-}
-
-std::string Html(std::string_view s) {
-  std::string out;
-  for (char ch : s) {
-    switch (ch) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += ch;
-    }
-  }
-  return out;
 }
 
 struct Operation {
@@ -291,13 +273,13 @@ ApiDocs BuildApiDocs(const http::Router& router, const ApiDocsOptions& options) 
       o.emplace_back("responses", Object{{"200", std::move(ok)}});
       bool is_public = IsPublic(route, options.public_prefixes);
       if (!is_public) o.emplace_back("security", Array{Object{{"Bearer", Array{}}}});
-      methods.emplace_back(Lower(op.method), std::move(o));
+      methods.emplace_back(common::AsciiLower(op.method), std::move(o));
 
       rows += fmt::format("<tr><td>{}</td><td><code>{}</code></td><td>{}</td><td>{}</td><td>{}</td><td>{}</td></tr>\n",
-                          Html(op.method), Html(route), Html(op.doc ? op.doc->summary : ""),
+                          common::EscapeHtml(op.method), common::EscapeHtml(route), common::EscapeHtml(op.doc ? op.doc->summary : ""),
                           is_public ? "public" : "token",
-                          Html(op.doc && op.doc->request.desc ? op.doc->request.name : ""),
-                          Html(op.doc && op.doc->response.desc ? op.doc->response.name : ""));
+                          common::EscapeHtml(op.doc && op.doc->request.desc ? op.doc->request.name : ""),
+                          common::EscapeHtml(op.doc && op.doc->response.desc ? op.doc->response.name : ""));
     }
     paths.emplace_back(swagger_path, std::move(methods));
   }
@@ -326,7 +308,7 @@ ApiDocs BuildApiDocs(const http::Router& router, const ApiDocsOptions& options) 
       "<code>Authorization: Bearer &lt;access token&gt;</code>.</p>\n"
       "<table border=\"1\" cellpadding=\"4\">\n<tr><th>Method</th><th>Path</th><th>Summary</th><th>Access</th>"
       "<th>Request</th><th>Response</th></tr>\n{2}</table>\n</body></html>\n",
-      Html(options.title), Html(options.version.empty() ? "local" : options.version), rows);
+      common::EscapeHtml(options.title), common::EscapeHtml(options.version.empty() ? "local" : options.version), rows);
   return out;
 }
 

@@ -1,4 +1,5 @@
 #include "base/contract/provider_section.h"
+#include "common/round.h"
 
 #include <yaml-cpp/yaml.h>
 
@@ -8,11 +9,6 @@
 namespace nurv::base {
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // A map key as text: a scalar's own text, anything else in its YAML form.
 std::string KeyText(const YAML::Node& key) {
@@ -30,14 +26,14 @@ void MergeBillingDefaults(YAML::Node content, const YAML::Node& defaults) {
   const YAML::Node& content_view = content;
   YAML::Node own = content_view["billing"];
   if (own.IsDefined() && own.IsMap()) {
-    for (auto it = own.begin(); it != own.end(); ++it) merged[Lower(KeyText(it->first))] = YAML::Clone(it->second);
+    for (auto it = own.begin(); it != own.end(); ++it) merged[common::AsciiLower(KeyText(it->first))] = YAML::Clone(it->second);
   }
   if (defaults.IsMap()) {
     const YAML::Node def = defaults["billing"];
     if (def.IsDefined() && def.IsMap()) {
       for (auto it = def.begin(); it != def.end(); ++it) {
         if (!it->first.IsScalar()) continue;  // only text keys count as defaults
-        std::string key = Lower(it->first.Scalar());
+        std::string key = common::AsciiLower(it->first.Scalar());
         const YAML::Node& view = merged;  // a const lookup adds no key
         if (!view[key].IsDefined()) merged[key] = YAML::Clone(it->second);
       }

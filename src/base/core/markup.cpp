@@ -19,22 +19,6 @@ Html Wrap(std::string_view open, const HtmlArg& in, std::string_view close) {
 }
 }  // namespace
 
-std::string EscapeHtml(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&#34;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 Html Html::Text(std::string_view text) { return Trusted(EscapeHtml(text)); }
 
 Html ToGreenSpan(const HtmlArg& in) { return Wrap("<span style=\"color:green\">", in, "</span>"); }

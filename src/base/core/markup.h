@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/round.h"
+
 namespace nurv::base {
 
 // Mark-up that is safe to place in an HTML document as it is.
@@ -44,8 +46,7 @@ class Html {
   std::string s_;
 };
 
-// &, <, >, " and ' as character references.
-std::string EscapeHtml(std::string_view text);
+using common::EscapeHtml;
 
 // The input of a mark-up helper: text (escaped) or mark-up (as it is).
 // Implicit, so that callers pass text and Html alike.

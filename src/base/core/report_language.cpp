@@ -6,20 +6,12 @@ namespace nurv::base {
 
 namespace {
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 std::string NormalizeLower(const std::string& v) {
   if (v == "pt" || v == "pt-br") return "pt-BR";
   if (v == "zh" || v == "zh-cn" || v == "zh-sg" || v == "zh-hans" || v == "zh-hans-cn") return "zh";
   if (v == "zh-tw" || v == "zh-hk" || v == "zh-hant" || v == "zh-hant-tw") return "zh-TW";
   for (auto lang : ReportLanguages) {
-    if (v == Lower(lang)) return std::string(lang);
+    if (v == common::AsciiLower(lang)) return std::string(lang);
   }
   size_t dash = v.find('-');
   if (dash != std::string::npos && dash > 0) return NormalizeLower(v.substr(0, dash));
@@ -33,7 +25,7 @@ std::string NormalizeReportLanguage(std::string_view value) {
   for (char& c : v) {
     if (c == '_') c = '-';
   }
-  return NormalizeLower(Lower(v));
+  return NormalizeLower(common::AsciiLower(v));
 }
 
 std::string ResolveReportLanguage(std::string_view report, std::string_view channel) {

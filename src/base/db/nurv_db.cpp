@@ -12,6 +12,7 @@
 #include "base/db/shared_db_state.h"
 #include "base/model/account.h"
 #include "base/model/budget.h"
+#include "common/round.h"
 #include "error/nerr.h"
 
 namespace nurv::base {
@@ -48,11 +49,6 @@ std::string Trim(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
   return std::string(s);
-}
-
-std::string Lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 Status UpsertSetting(Session& s, std::string_view key, std::string_view value) {
@@ -140,12 +136,12 @@ bool EmailInDomains(std::string_view email, std::string_view list) {
   if (Trim(list).empty()) return true;
   auto at = email.rfind('@');
   if (at == std::string_view::npos) return false;
-  std::string domain = Lower(Trim(email.substr(at + 1)));
+  std::string domain = common::AsciiLower(Trim(email.substr(at + 1)));
   size_t start = 0;
   while (start <= list.size()) {
     size_t comma = list.find(',', start);
     std::string piece =
-        Lower(Trim(list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
+        common::AsciiLower(Trim(list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
     if (!piece.empty()) {
       if (domain == piece) return true;
       if (domain.size() > piece.size() + 1 && domain.ends_with(piece) &&

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/round.h"
 #include "platform/boot/overrides.h"
 #include "platform/boot/yaml_util.h"
 
@@ -44,12 +45,6 @@ std::string Join(const std::vector<std::string>& words, size_t from, size_t to) 
     if (i > from) out.push_back('_');
     out += words[i];
   }
-  return out;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
 }
 
@@ -99,12 +94,12 @@ bool Walk(YAML::Node node, const std::vector<std::string>& words, size_t i, cons
     }
     YAML::Node cur = node;
     for (size_t k = i; k + 1 < words.size(); ++k) {
-      std::string key = Lower(words[k]);
+      std::string key = common::AsciiLower(words[k]);
       if (!cur[key].IsMap()) cur[key] = YAML::Node(YAML::NodeType::Map);
       YAML::Node next = cur[key];
       cur.reset(next);
     }
-    cur[Lower(words.back())] = ValueNode(YAML::Node(), value);
+    cur[common::AsciiLower(words.back())] = ValueNode(YAML::Node(), value);
     return true;
   }
   if (node.IsSequence()) {

@@ -10,18 +10,13 @@
 #include <unordered_map>
 
 #include "base/db/orm/pool_internal.h"
+#include "common/round.h"
 
 namespace nurv::base {
 
 namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // The keywords libpq itself understands (host, port, sslmode, options, …).
 const std::set<std::string>& LibpqKeywords() {
@@ -126,7 +121,7 @@ Result<SessionSettings> ParseSessionSettings(std::string_view conn) {
       }
       continue;
     }
-    std::string lower = Lower(p.key);
+    std::string lower = common::AsciiLower(p.key);
     if (lower == "search_path") {
       out.search_path = p.value;
       continue;
