@@ -50,7 +50,7 @@ std::pair<std::string, std::vector<std::string>> ABillQuery::GetVTagKeyAndValues
   return {key, values};
 }
 
-Status ABillQuery::WithRbacMeta(const MetaPayload& payload) { return Includes.WithRbacMeta(payload); }
+Status ABillQuery::WithRbacMeta(const ReqMeta& meta) { return Includes.WithRbacMeta(meta); }
 
 // ---- ListABillReq -------------------------------------------------------------
 

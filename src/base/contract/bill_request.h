@@ -49,7 +49,7 @@ struct ABillQuery {
   // and the values of all "vtag::" dimensions.
   std::pair<std::string, std::vector<std::string>> GetVTagKeyAndValues() const;
   // Narrows the filter by the caller's access grant (Includes::WithRbacMeta).
-  Status WithRbacMeta(const MetaPayload& payload);
+  Status WithRbacMeta(const ReqMeta& meta);
 };
 
 // The operations of ABillQuery on a request that holds one as `Query`.
@@ -62,7 +62,7 @@ struct ABillQueryOps {
   std::string GetTagKey() const { return q().GetTagKey(); }
   bool WithVTag() const { return q().WithVTag(); }
   std::pair<std::string, std::vector<std::string>> GetVTagKeyAndValues() const { return q().GetVTagKeyAndValues(); }
-  Status WithRbacMeta(const MetaPayload& payload) { return static_cast<Req&>(*this).Query.WithRbacMeta(payload); }
+  Status WithRbacMeta(const ReqMeta& meta) { return static_cast<Req&>(*this).Query.WithRbacMeta(meta); }
 
  private:
   const ABillQuery& q() const { return static_cast<const Req&>(*this).Query; }
@@ -124,7 +124,7 @@ struct GetABillReq {
   std::string ToCurrency;
   bool SkipRows = false;
   static void Describe(common::RecordBuilder<GetABillReq>& b);
-  Status WithRbacMeta(const MetaPayload& payload) { return Includes.WithRbacMeta(payload); }
+  Status WithRbacMeta(const ReqMeta& meta) { return Includes.WithRbacMeta(meta); }
 };
 
 // The bill dimensions of an account (POST .../account/:accountId/bill/dims).
@@ -132,7 +132,7 @@ struct ListABillDimsReq {
   common::TimePeriod TimePeriod;
   base::Includes Includes;
   static void Describe(common::RecordBuilder<ListABillDimsReq>& b);
-  Status WithRbacMeta(const MetaPayload& payload) { return Includes.WithRbacMeta(payload); }
+  Status WithRbacMeta(const ReqMeta& meta) { return Includes.WithRbacMeta(meta); }
 };
 
 // What the bill-dimension route asks an adapter for.
@@ -160,14 +160,14 @@ struct ListBillGroupKeysReq {
   common::TimePeriod TimePeriod;
   base::Includes Includes;
   static void Describe(common::RecordBuilder<ListBillGroupKeysReq>& b);
-  Status WithRbacMeta(const MetaPayload& payload) { return Includes.WithRbacMeta(payload); }
+  Status WithRbacMeta(const ReqMeta& meta) { return Includes.WithRbacMeta(meta); }
 };
 
 struct ListBillTagKeysReq {
   common::TimePeriod TimePeriod;
   base::Includes Includes;
   static void Describe(common::RecordBuilder<ListBillTagKeysReq>& b);
-  Status WithRbacMeta(const MetaPayload& payload) { return Includes.WithRbacMeta(payload); }
+  Status WithRbacMeta(const ReqMeta& meta) { return Includes.WithRbacMeta(meta); }
 };
 
 struct ABillGroupDimByMonthReq {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/core/req_meta.h"
 #include "base/model/account.h"
 
 namespace nurv::base {
@@ -95,14 +96,21 @@ TEST(ABillQuery, Questions) {
   EXPECT_FALSE(r.WithVTag() && r.Query.GroupBy.starts_with("vtag::"));
 }
 
+// A request context whose access grant limits the region to r1.
+ReqMeta RegionGrant() {
+  ReqMeta m;
+  m.Payload["includes"] = R"({"dimensions":[{"key":"region","values":["r1"]}]})";
+  return m;
+}
+
 TEST(ListABillReq, WithRbacMetaNarrows) {
   ListABillReq r = List("monthly", "2024-01", "2024-03");
   r.Query.Includes.Dimensions = {Dimension{"region", {"r1", "r2"}}};
-  ASSERT_TRUE(r.WithRbacMeta({{"includes", R"({"dimensions":[{"key":"region","values":["r1"]}]})"}}).has_value());
+  ASSERT_TRUE(r.WithRbacMeta(RegionGrant()).has_value());
   EXPECT_EQ(r.Query.Includes.Dimensions, (std::vector<Dimension>{Dimension{"region", {"r1"}}}));
   GetABillReq g;
   g.Includes.Dimensions = {Dimension{"region", {"r2"}}};
-  EXPECT_FALSE(g.WithRbacMeta({{"includes", R"({"dimensions":[{"key":"region","values":["r1"]}]})"}}).has_value());
+  EXPECT_FALSE(g.WithRbacMeta(RegionGrant()).has_value());
 }
 
 TEST(ListABillReq, Json) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "base/core/req_meta.h"
 #include "error/nerr.h"
 
 namespace nurv::base {
@@ -173,8 +174,8 @@ Status Includes::MergeGrant(const Includes& grant_in) {
   return Ok();
 }
 
-Status Includes::WithRbacMeta(const MetaPayload& payload) {
-  if (auto it = payload.find(std::string(kRbacIncludesKey)); it != payload.end()) {
+Status Includes::WithRbacMeta(const ReqMeta& meta) {
+  if (auto it = meta.Payload.find(std::string(kRbacIncludesKey)); it != meta.Payload.end()) {
     auto grant = common::FromJson<Includes>(it->second);
     // A grant whose filter cannot be read must not pass as no restriction.
     if (!grant) {

@@ -19,6 +19,10 @@
 #include "error/error.h"
 
 namespace nurv::base {
+struct ReqMeta;
+}
+
+namespace nurv::base {
 
 // One tag of a resource.
 struct Tag {
@@ -55,9 +59,8 @@ inline constexpr std::string_view kGroupByTotal = "total";
 // The label of the row that stands for every group of a group-by.
 std::string AllGroupsLabel(std::string_view group_by);
 
-// The request context's payload, where the access checks leave the JSON text
-// of an access grant's filter under "includes".
-using MetaPayload = std::map<std::string, std::string>;
+// The key of the request context's payload under which the access checks
+// leave the JSON text of an access grant's filter.
 inline constexpr std::string_view kRbacIncludesKey = "includes";
 
 struct Includes {
@@ -88,7 +91,7 @@ struct Includes {
   // under "includes" (see MergeGrant), then normalises it; without such an
   // entry it only normalises. A grant filter that does not read is refused
   // (code 1006): it must not pass as no restriction.
-  Status WithRbacMeta(const MetaPayload& payload);
+  Status WithRbacMeta(const ReqMeta& meta);
   // Narrows the filter by a grant's filter: a grant dimension whose key the
   // request also filters keeps only the values both allow; one the request
   // does not filter is added; the grant's tag filter replaces the request's
