@@ -17,6 +17,7 @@
 
 #include "http/context_impl.h"
 #include "http/server_error.h"
+#include "http/worker_pool.h"
 
 namespace nurv::http {
 
@@ -61,7 +62,7 @@ class Server::Impl {
   std::optional<net::executor_work_guard<net::io_context::executor_type>> guard;
   tcp::acceptor acceptor;
   std::vector<std::thread> threads;
-  std::unique_ptr<net::thread_pool> workers;
+  std::unique_ptr<WorkerPool> workers;
   std::atomic<bool> stopping{false};
   std::atomic<uint16_t> port{0};
   bool started = false;
@@ -93,22 +94,25 @@ class Connection : public std::enable_shared_from_this<Connection>, public Strea
     beast::error_code ec;
     auto ep = stream_.socket().remote_endpoint(ec);
     if (!ec) remote_ = fmt::format("{}:{}", ep.address().to_string(), ep.port());
+    // Only the worker's in-place write (AnswerInPlace) writes synchronously,
+    // and it must never wait for the client.
+    stream_.socket().non_blocking(true, ec);
   }
   ~Connection() override { srv_->Unregister(id_); }
 
   net::any_io_executor executor() { return stream_.get_executor(); }
   void Start() { ReadNext(); }
 
-  // On the strand.
+  // On the strand, when the server stops. They take mu_ because a worker
+  // may be writing an answer and starting the next read at the same time.
   void CloseIfIdle() {
+    std::lock_guard lock(mu_);
     // A read is pending: close outright (nothing is owed to the client).
-    if (idle_) ForceClose();
+    if (idle_) Shut();
   }
   void ForceClose() {
-    beast::error_code ec;
-    stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
-    stream_.socket().close(ec);
-    closed_ = true;
+    std::lock_guard lock(mu_);
+    Shut();
   }
 
   // StreamSink, called by the worker that runs the chain.
@@ -152,7 +156,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Strea
       // Nothing is owed to the client. With nothing unread, close at once;
       // otherwise close gently so the answer just sent is not lost to a reset.
       beast::error_code ec;
-      if (buf_.size() == 0 && stream_.socket().available(ec) == 0 && !ec) return ForceClose();
+      if (buf_.size() == 0 && stream_.socket().available(ec) == 0 && !ec) return Shut();
       return Close();
     }
     parser_.emplace();
@@ -222,7 +226,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Strea
     ctx_ = std::make_unique<Context>(std::move(r));
     ctx_->impl().sink = this;
     stream_.expires_never();
-    net::post(*srv_->workers, [self = shared_from_this()] { self->RunChain(); });
+    srv_->workers->Post([self = shared_from_this()] { self->RunChain(); });
   }
 
   // On a worker thread.
@@ -237,7 +241,34 @@ class Connection : public std::enable_shared_from_this<Connection>, public Strea
       if (!ctx_->Written()) WriteServerError(*ctx_, 500, "internal error");
     }
     if (ctx_->Kind() == Context::BodyKind::kStream) FinishStream(*ctx_);
+    if (ctx_->Kind() == Context::BodyKind::kNone || ctx_->Kind() == Context::BodyKind::kBuffer) return AnswerInPlace();
     net::post(stream_.get_executor(), [self = shared_from_this()] { self->WriteAnswer(); });
+  }
+
+  // On the worker, for an answer held in memory: write it from here and
+  // start reading the next request, sparing two hand-overs between threads
+  // per request. Nothing else touches the connection meanwhile (the strand
+  // has nothing pending for it but the stop-time closers, which take mu_).
+  // What the socket does not take at once is written by the strand.
+  void AnswerInPlace() {
+    std::lock_guard lock(mu_);
+    if (closed_) return;
+    bool keep_alive = keep_alive_ && !srv_->stopping;
+    auto res = StringResponse(keep_alive);
+    auto sr = std::make_shared<bhttp::response_serializer<bhttp::string_body>>(*res);
+    sr->split(head_);
+    beast::error_code ec;
+    while (!(head_ ? sr->is_header_done() : sr->is_done())) {
+      bhttp::write_some(stream_.socket(), *sr, ec);
+      if (ec) break;
+    }
+    if (ec == net::error::would_block || ec == net::error::try_again) {
+      net::post(stream_.get_executor(), [self = shared_from_this(), res, sr, keep_alive] {
+        if (!self->closed_) self->Send(res, sr, keep_alive);
+      });
+      return;
+    }
+    AfterWrite(ec, keep_alive);
   }
 
   void Reject(int status, std::string message) {
@@ -247,18 +278,38 @@ class Connection : public std::enable_shared_from_this<Connection>, public Strea
     WriteAnswer();
   }
 
+  // Writes the answer (what `sr` has not written yet); the header alone
+  // for HEAD.
   template <class Body>
-  void Send(std::shared_ptr<bhttp::response<Body>> res, bool keep_alive) {
+  void Send(std::shared_ptr<bhttp::response<Body>> res, std::shared_ptr<bhttp::response_serializer<Body>> sr,
+            bool keep_alive) {
     stream_.expires_after(srv_->opts.write_timeout);
-    auto done = [self = shared_from_this(), res, keep_alive](beast::error_code ec, size_t) {
+    auto done = [self = shared_from_this(), res, sr, keep_alive](beast::error_code ec, size_t) {
       self->AfterWrite(ec, keep_alive);
     };
     if (head_) {
-      auto sr = std::make_shared<bhttp::response_serializer<Body>>(*res);
-      bhttp::async_write_header(stream_, *sr, [sr, done](beast::error_code ec, size_t n) { done(ec, n); });
+      sr->split(true);
+      bhttp::async_write_header(stream_, *sr, std::move(done));
     } else {
-      bhttp::async_write(stream_, *res, std::move(done));
+      bhttp::async_write(stream_, *sr, std::move(done));
     }
+  }
+  template <class Body>
+  void Send(std::shared_ptr<bhttp::response<Body>> res, bool keep_alive) {
+    auto sr = std::make_shared<bhttp::response_serializer<Body>>(*res);
+    Send(std::move(res), std::move(sr), keep_alive);
+  }
+
+  std::shared_ptr<bhttp::response<bhttp::string_body>> StringResponse(bool keep_alive) {
+    auto& impl = ctx_->impl();
+    auto res = std::make_shared<bhttp::response<bhttp::string_body>>();
+    res->version(version_);
+    res->result(StatusCode(impl.status));
+    CopyHeaders(*res, impl.resp_headers);
+    res->keep_alive(keep_alive);
+    res->body() = std::move(impl.body);
+    res->prepare_payload();
+    return res;
   }
 
   void WriteAnswer() {
@@ -290,14 +341,14 @@ class Connection : public std::enable_shared_from_this<Connection>, public Strea
       impl.resp_headers.clear();
       WriteServerError(*ctx_, 500, "the file cannot be read");
     }
-    auto res = std::make_shared<bhttp::response<bhttp::string_body>>();
-    res->version(version_);
-    res->result(StatusCode(impl.status));
-    CopyHeaders(*res, impl.resp_headers);
-    res->keep_alive(keep_alive);
-    res->body() = std::move(impl.body);
-    res->prepare_payload();
-    Send(res, keep_alive);
+    Send(StringResponse(keep_alive), keep_alive);
+  }
+
+  void Shut() {
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+    stream_.socket().close(ec);
+    closed_ = true;
   }
 
   void AfterWrite(beast::error_code ec, bool keep_alive) {
@@ -340,8 +391,8 @@ class Connection : public std::enable_shared_from_this<Connection>, public Strea
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   std::string remote_;
   unsigned version_ = 11;
-  bool idle_ = false;
-  bool closed_ = false;
+  std::atomic<bool> idle_{false};
+  std::atomic<bool> closed_{false};
   bool keep_alive_ = false;
   bool head_ = false;
   std::unique_ptr<Context> ctx_;
@@ -350,6 +401,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Strea
   bool stream_ok_ = false;
   bool stream_keep_alive_ = false;
   std::vector<char> drain_;
+  std::mutex mu_;  // see AnswerInPlace
 };
 
 Status Server::Impl::Start() {
@@ -369,7 +421,7 @@ Status Server::Impl::Start() {
   }
   started = true;
   guard.emplace(ioc.get_executor());
-  workers = std::make_unique<net::thread_pool>(std::max<size_t>(opts.worker_threads, 1));
+  workers = std::make_unique<WorkerPool>(std::max<size_t>(opts.worker_threads, 1));
   Accept();
   for (size_t i = 0; i < std::max<size_t>(opts.io_threads, 1); ++i) {
     threads.emplace_back([this] { ioc.run(); });
@@ -413,7 +465,7 @@ void Server::Impl::Shutdown(std::chrono::milliseconds grace) {
     cv.wait_until(lock, deadline, [this] { return conns.empty(); });
   }
   for (auto& c : Live()) net::post(c->executor(), [c] { c->ForceClose(); });
-  workers->join();
+  workers->Join();
   {
     std::unique_lock lock(mu);
     cv.wait_for(lock, std::chrono::seconds(2), [this] { return conns.empty(); });
