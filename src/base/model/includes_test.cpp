@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/core/req_meta.h"
+
 namespace nurv::base {
 namespace {
 
@@ -111,7 +113,11 @@ TEST(Tags, Operations) {
   EXPECT_EQ(list[1].Value, "prod");
 }
 
-MetaPayload Grant(std::string json) { return MetaPayload{{"includes", std::move(json)}}; }
+ReqMeta Grant(std::string json) {
+  ReqMeta m;
+  m.Payload["includes"] = std::move(json);
+  return m;
+}
 
 TEST(IncludesGrant, SameKeyDimensionsNarrow) {
   struct Case {
@@ -161,7 +167,7 @@ TEST(IncludesGrant, TagOfTheGrantAndUnreadableGrants) {
 
   Includes plain;
   plain.Dimensions = {D("service", {"b", "a"})};
-  ASSERT_TRUE(plain.WithRbacMeta({}).has_value());  // no grant: only normalised
+  ASSERT_TRUE(plain.WithRbacMeta(ReqMeta{}).has_value());  // no grant: only normalised
   EXPECT_EQ(plain.Dimensions[0], D("service", {"a", "b"}));
 
   Includes broken;
