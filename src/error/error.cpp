@@ -118,13 +118,23 @@ std::string StackTrace::HashV() const {
 }
 
 __attribute__((noinline)) std::shared_ptr<const std::vector<uintptr_t>> CaptureStack(int skip) {
-  void* buf[kMaxFrames + 8];
-  // +1 for this function itself.
-  int want = kMaxFrames + skip + 1;
+  void* buf[kMaxFrames + 12];
+  int want = kMaxFrames + skip + 4;
   if (want > static_cast<int>(std::size(buf))) want = static_cast<int>(std::size(buf));
   int n = backtrace(buf, want);
+  // The caller's frame is normally the second (after this function's), but
+  // tools that intercept backtrace (the sanitizers) put frames of their own
+  // first: find it by its return address.
+  void* caller = __builtin_return_address(0);
+  int first = 1;
+  for (int i = 0; i < n; ++i) {
+    if (buf[i] == caller) {
+      first = i;
+      break;
+    }
+  }
   auto out = std::make_shared<std::vector<uintptr_t>>();
-  for (int i = skip + 1; i < n && static_cast<int>(out->size()) < kMaxFrames; ++i) {
+  for (int i = first + skip; i < n && static_cast<int>(out->size()) < kMaxFrames; ++i) {
     out->push_back(reinterpret_cast<uintptr_t>(buf[i]));
   }
   return out;

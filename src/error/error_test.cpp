@@ -52,9 +52,11 @@ TEST(Error, OnlyTheFirstOfSeveralCausesIsKept) {
   EXPECT_EQ(sys.Code, 1006);
   EXPECT_EQ(sys.Text(), "first");
   // The stack still starts in the function that asked for the error.
-  if (bad.StackTrace().frames[0].Function() != "unknown") {
-    EXPECT_NE(bad.StackTrace().frames[0].Function().find("OnlyTheFirstOfSeveralCausesIsKept"), std::string::npos)
-        << bad.StackTrace().frames[0].Function();
+  for (const Error* e : {&bad, &sys}) {
+    std::string top = e->StackTrace().frames[0].Function();
+    if (top != "unknown") {
+      EXPECT_NE(top.find("OnlyTheFirstOfSeveralCausesIsKept"), std::string::npos) << top;
+    }
   }
 }
 

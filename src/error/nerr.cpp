@@ -36,6 +36,12 @@ __attribute__((noinline)) Error BadRequest() { return NURV_CODED(1000, "Bad requ
 __attribute__((noinline)) Error BadRequest(const Error& cause) {
   return NURV_CODED(1000, "Bad request", false, Share(cause));
 }
+__attribute__((noinline)) Error BadRequest(const Error& cause, const Error&) {
+  return NURV_CODED(1000, "Bad request", false, Share(cause));
+}
+__attribute__((noinline)) Error BadRequest(const Error& cause, const Error&, const Error&) {
+  return NURV_CODED(1000, "Bad request", false, Share(cause));
+}
 __attribute__((noinline)) Error DbError(const Error& cause) {
   return NURV_CODED(1003, kUnexpectedMsg, true, Share(cause));
 }
@@ -44,6 +50,12 @@ __attribute__((noinline)) Error IoError(const Error& cause) {
 }
 __attribute__((noinline)) Error SysError() { return NURV_CODED(1006, kSysErrorMsg, true, nullptr); }
 __attribute__((noinline)) Error SysError(const Error& cause) {
+  return NURV_CODED(1006, kSysErrorMsg, true, Share(cause));
+}
+__attribute__((noinline)) Error SysError(const Error& cause, const Error&) {
+  return NURV_CODED(1006, kSysErrorMsg, true, Share(cause));
+}
+__attribute__((noinline)) Error SysError(const Error& cause, const Error&, const Error&) {
   return NURV_CODED(1006, kSysErrorMsg, true, Share(cause));
 }
 __attribute__((noinline)) Error BadGranularity() {

@@ -1,7 +1,6 @@
 // The coded error constructors. Each captures the stack at its call.
 #pragma once
 
-#include <concepts>
 #include <exception>
 #include <optional>
 #include <span>
@@ -29,24 +28,17 @@ Error Wrap(const std::exception& e);
 
 Error BadRequest();
 Error BadRequest(const Error& cause);
-// Causes after the first are dropped. Always inlined, so the stack still
-// starts at the caller.
-template <class... Rest>
-  requires(std::convertible_to<const Rest&, const Error&> && ...)
-[[gnu::always_inline]] inline Error BadRequest(const Error& cause, const Error&, const Rest&...) {
-  return BadRequest(cause);
-}
+// Causes after the first are dropped.
+Error BadRequest(const Error& cause, const Error& second);
+Error BadRequest(const Error& cause, const Error& second, const Error& third);
 Error BadTime();
 Error DbError(const Error& cause);
 Error IoError(const Error& cause);
 Error SysError();
 Error SysError(const Error& cause);
 // Causes after the first are dropped.
-template <class... Rest>
-  requires(std::convertible_to<const Rest&, const Error&> && ...)
-[[gnu::always_inline]] inline Error SysError(const Error& cause, const Error&, const Rest&...) {
-  return SysError(cause);
-}
+Error SysError(const Error& cause, const Error& second);
+Error SysError(const Error& cause, const Error& second, const Error& third);
 Error BadGranularity();
 Error MissingJwt();
 Error BadUser();
