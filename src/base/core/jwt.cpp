@@ -129,7 +129,8 @@ Status JwtSigner::LoadJwtKey(SettingsStore* settings, KeyRing* ring) {
                                " characters"));
     }
     std::lock_guard g(lock_);
-    fixed_ = std::string(secret);
+    fixed_ = true;
+    keys_ = std::make_shared<const Keys>(Keys{std::string(secret), ""});
     db_ = settings;
     ring_ = ring;
     return Ok();
@@ -152,15 +153,15 @@ Status JwtSigner::LoadJwtKey(SettingsStore* settings, KeyRing* ring) {
     ring_ = ring;
     loaded_ = {};
   }
-  Keys keys = ReadKeys(&load_error);
+  auto keys = ReadKeys(&load_error);
   if (load_error) return Fail(*load_error);
-  if (keys.current.empty()) return Fail(Error::Plain("jwt key: not stored after initialisation"));
+  if (keys->current.empty()) return Fail(Error::Plain("jwt key: not stored after initialisation"));
   return Ok();
 }
 
-JwtSigner::Keys JwtSigner::ReadKeys(std::optional<Error>* load_error) const {
+std::shared_ptr<const JwtSigner::Keys> JwtSigner::ReadKeys(std::optional<Error>* load_error) const {
   std::lock_guard g(lock_);
-  if (!fixed_.empty()) return Keys{fixed_, ""};
+  if (fixed_) return keys_;
   auto now = clock_();
   if (db_ != nullptr && now - loaded_ >= kReloadEvery) {
     auto row = db_->GetSetting(kJwtKeySetting);
@@ -174,32 +175,32 @@ JwtSigner::Keys JwtSigner::ReadKeys(std::optional<Error>* load_error) const {
         if (load_error) *load_error = key.error();
       } else {
         loaded_ = now;
-        current_ = std::move(*key);
-        prev_.clear();
+        Keys fresh{std::move(*key), ""};
         auto prev = db_->GetSetting(kJwtKeyPrevSetting);
         if (prev && !prev->Value.empty() && now - prev->UpdatedAt < kPrevGrace) {
           auto prev_key = ring_->Unwrap(prev->Value, kJwtKeyPrevSetting);
           if (prev_key) {
-            prev_ = std::move(*prev_key);
+            fresh.prev = std::move(*prev_key);
           } else {
             spdlog::error("jwt signer: {}", prev_key.error().Text());
             if (load_error) *load_error = prev_key.error();
           }
         }
+        keys_ = std::make_shared<const Keys>(std::move(fresh));
       }
     }
   }
-  return Keys{current_, prev_};
+  return keys_;
 }
 
 Result<std::string> JwtSigner::SignJwt(const CustomClaims* claims) const {
   if (claims == nullptr) return Fail(Error::Plain("nil jwt claim"));
-  Keys keys = ReadKeys();
-  if (keys.current.empty()) return Fail(Error::Plain("jwt key not loaded"));
+  auto keys = ReadKeys();
+  if (keys->current.empty()) return Fail(Error::Plain("jwt key not loaded"));
   std::string input = Base64Encode(kHeader, B64::kRawUrl);
   input += '.';
   input += Base64Encode(common::ToJson(*claims), B64::kRawUrl);
-  std::string sig = HmacSha256(keys.current, input);
+  std::string sig = HmacSha256(keys->current, input);
   input += '.';
   input += Base64Encode(sig, B64::kRawUrl);
   return input;
@@ -210,15 +211,15 @@ Result<platform::VerifiedToken> JwtSigner::VerifyJwt(std::string_view token) con
 }
 
 Result<platform::VerifiedToken> JwtSigner::Verify(std::string_view token, JwtFailure* failure) const {
-  Keys keys = ReadKeys();
-  if (keys.current.empty()) {
+  auto keys = ReadKeys();
+  if (keys->current.empty()) {
     if (failure) *failure = JwtFailure::kMalformed;
     return Fail(Error::Plain("jwt key not loaded"));
   }
   auto now = clock_();
   JwtFailure last_failure = JwtFailure::kNone;
   std::optional<Error> last_error;
-  for (const std::string* key : {&keys.current, &keys.prev}) {
+  for (const std::string* key : {&keys->current, &keys->prev}) {
     if (key->empty()) continue;
     auto r = VerifyWith(token, *key, now, last_failure);
     if (r) {
@@ -238,7 +239,7 @@ Status JwtSigner::RegenerateJwtKey() {
   KeyRing* ring = nullptr;
   {
     std::lock_guard g(lock_);
-    if (!fixed_.empty()) {
+    if (fixed_) {
       return Fail(Error::Plain("the key is set by " + std::string(kJwtSecretEnv) + "; change it there"));
     }
     db = db_;
@@ -265,7 +266,7 @@ std::pair<bool, common::Time> JwtSigner::JwtKeyStatus() {
   SettingsStore* db = nullptr;
   {
     std::lock_guard g(lock_);
-    if (!fixed_.empty()) return {true, common::Time{}};
+    if (fixed_) return {true, common::Time{}};
     db = db_;
   }
   if (db == nullptr) return {false, common::Time{}};

@@ -24,6 +24,7 @@
 // guarded by one mutex, held also while the settings are re-read.
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -94,9 +95,9 @@ class JwtSigner : public platform::Entry, public platform::TokenVerifier {
     std::string current;
     std::string prev;
   };
-  // Re-reads the stored keys when due; `load_error` receives an unwrap
-  // failure of this read.
-  Keys ReadKeys(std::optional<Error>* load_error = nullptr) const;
+  // The keys in force, re-read from the store when due; `load_error`
+  // receives an unwrap failure of this read. Never null.
+  std::shared_ptr<const Keys> ReadKeys(std::optional<Error>* load_error = nullptr) const;
 
   const std::string name_;
   const Clock clock_;
@@ -105,9 +106,8 @@ class JwtSigner : public platform::Entry, public platform::TokenVerifier {
   mutable std::mutex lock_;
   SettingsStore* db_ = nullptr;
   KeyRing* ring_ = nullptr;
-  std::string fixed_;
-  mutable std::string current_;
-  mutable std::string prev_;
+  bool fixed_ = false;  // the key comes from the environment
+  mutable std::shared_ptr<const Keys> keys_ = std::make_shared<const Keys>();
   mutable common::Time loaded_{};
 };
 
