@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -78,6 +79,36 @@ TEST_F(ServerTest, KeepAliveServesSeveralRequestsOnOneConnection) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);
   EXPECT_TRUE(old.Closed());
+}
+
+// An answer larger than the socket takes at once, to a client that is slow
+// to read, is finished by the I/O threads; the connection then serves the
+// next request. HEAD gets the header alone.
+TEST_F(ServerTest, LargeAnswersToSlowReadersAndHeadKeepTheConnection) {
+  std::string big(16 * 1024 * 1024, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
+  router_->GET("/big", [&big](Context& ctx) { ctx.WriteString(200, big); });
+  router_->GET("/small", [](Context& ctx) { ctx.WriteString(200, "small"); });
+  router_->HEAD("/small", [](Context& ctx) { ctx.WriteString(200, "small"); });
+  StartServer();
+  RawConn c(port_);
+  ASSERT_TRUE(c.connected());
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(c.Send(Get("/big")));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto r = c.Read();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_TRUE(r->body == big) << "round " << round << ": " << r->body.size() << " bytes";
+    ASSERT_TRUE(c.Send("HEAD /small HTTP/1.1\r\nHost: x\r\n\r\n"));
+    auto h = c.Read(/*head=*/true);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->headers["content-length"], "5");
+    ASSERT_TRUE(c.Send(Get("/small")));
+    auto s = c.Read();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->body, "small");
+  }
 }
 
 TEST_F(ServerTest, SizeLimitsGiveClearErrors) {
