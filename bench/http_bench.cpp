@@ -2,10 +2,10 @@
 // route that answers a small envelope, through nurv-server's whole HTTP
 // chain (request log and event, request id, request metrics, CORS, gzip, the
 // JWT check, the worker pool, the responder), against the limit: a bare
-// Beast server on as many I/O threads answering the same bytes with no
-// middleware. Both run in this process; wrk drives 64 keep-alive connections
-// at each in turn. Goal: the chain keeps at least 60 % of the bare
-// throughput.
+// Beast server answering the same bytes with no middleware, on one I/O
+// thread (as the server entry) and on two; the faster of the two is the
+// limit. All run in this process; wrk drives 64 keep-alive connections at
+// each in turn. Goal: the chain keeps at least 60 % of the bare throughput.
 //
 //   http_bench [seconds per run, default 10] [wrk threads, default 4]
 //
@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +46,6 @@ namespace bhttp = beast::http;
 using tcp = net::ip::tcp;
 
 constexpr const char* kPath = "/v1/nurv/bench";
-constexpr size_t kIoThreads = 2;  // what the server entry uses
 
 struct Pong {
   bool Ok = false;
@@ -107,9 +107,11 @@ class BareSession : public std::enable_shared_from_this<BareSession> {
 
 class BareServer {
  public:
-  explicit BareServer(std::string body) : body_(std::move(body)), acceptor_(ioc_, {net::ip::make_address("127.0.0.1"), 0}) {
+  BareServer(std::string body, size_t io_threads)
+      : body_(std::move(body)), ioc_(static_cast<int>(io_threads)),
+        acceptor_(ioc_, {net::ip::make_address("127.0.0.1"), 0}) {
     Accept();
-    for (size_t i = 0; i < kIoThreads; ++i) threads_.emplace_back([this] { ioc_.run(); });
+    for (size_t i = 0; i < io_threads; ++i) threads_.emplace_back([this] { ioc_.run(); });
   }
   ~BareServer() {
     ioc_.stop();
@@ -125,7 +127,7 @@ class BareServer {
     });
   }
   std::string body_;
-  net::io_context ioc_{static_cast<int>(kIoThreads)};
+  net::io_context ioc_;
   tcp::acceptor acceptor_;
   std::vector<std::thread> threads_;
 };
@@ -204,27 +206,31 @@ int main(int argc, char** argv) {
   auto token = nurv::base::GenerateAccessToken(nullptr, "userbench", *signer);
   if (!token) return 1;
 
-  BareServer bare(nurv::common::ToJson(Answer()));
+  BareServer bare1(nurv::common::ToJson(Answer()), 1);
+  BareServer bare2(nurv::common::ToJson(Answer()), 2);
 
-  std::string chain_url = fmt::format("http://127.0.0.1:{}{}", entry->Port(), kPath);
-  std::string bare_url = fmt::format("http://127.0.0.1:{}{}", bare.Port(), kPath);
+  auto url = [](uint16_t port) { return fmt::format("http://127.0.0.1:{}{}", port, kPath); };
   std::printf("body: %s\n", nurv::common::ToJson(Answer()).c_str());
   std::printf("wrk: %d threads, 64 keep-alive connections, %d s per run\n\n", threads, seconds);
 
   // HTTP_BENCH_ONLY=bare or =chain runs one side (for profiling).
   const char* only = std::getenv("HTTP_BENCH_ONLY");
   std::string one = only ? only : "";
-  Figures b = one == "chain" ? Figures{1, 0, ""} : Wrk(bare_url, *token, seconds, threads);
-  Figures c = one == "bare" ? Figures{1, 0, ""} : Wrk(chain_url, *token, seconds, threads);
-  if (b.rps <= 0 || c.rps <= 0) {
-    std::fprintf(stderr, "wrk gave no figures:\n%s\n%s\n", b.raw.c_str(), c.raw.c_str());
+  Figures skipped{1, 0, ""};
+  Figures b1 = one == "chain" ? skipped : Wrk(url(bare1.Port()), *token, seconds, threads);
+  Figures b2 = one == "chain" ? skipped : Wrk(url(bare2.Port()), *token, seconds, threads);
+  Figures c = one == "bare" ? skipped : Wrk(url(entry->Port()), *token, seconds, threads);
+  if (b1.rps <= 0 || b2.rps <= 0 || c.rps <= 0) {
+    std::fprintf(stderr, "wrk gave no figures:\n%s\n%s\n%s\n", b1.raw.c_str(), b2.raw.c_str(), c.raw.c_str());
     return 1;
   }
-  std::printf("%-28s %14s %10s\n", "server", "requests/s", "p99 ms");
-  std::printf("%-28s %14.0f %10.2f\n", "bare Beast (limit)", b.rps, b.p99_ms);
-  std::printf("%-28s %14.0f %10.2f\n", "nurv-server chain", c.rps, c.p99_ms);
-  double ratio = c.rps / b.rps;
-  std::printf("\nratio chain/bare: %.1f %% (goal: at least 60 %%) %s\n", ratio * 100, ratio >= 0.6 ? "met" : "NOT MET");
+  std::printf("%-34s %14s %10s\n", "server", "requests/s", "p99 ms");
+  std::printf("%-34s %14.0f %10.2f\n", "bare Beast, 1 I/O thread", b1.rps, b1.p99_ms);
+  std::printf("%-34s %14.0f %10.2f\n", "bare Beast, 2 I/O threads", b2.rps, b2.p99_ms);
+  std::printf("%-34s %14.0f %10.2f\n", "nurv-server chain", c.rps, c.p99_ms);
+  double ratio = c.rps / std::max(b1.rps, b2.rps);
+  std::printf("\nratio chain/bare (the faster bare): %.1f %% (goal: at least 60 %%) %s\n", ratio * 100,
+              ratio >= 0.6 ? "met" : "NOT MET");
   app.Shutdown();
   return 0;
 }

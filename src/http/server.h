@@ -39,7 +39,10 @@ namespace nurv::http {
 struct ServerOptions {
   std::string address = "0.0.0.0";
   uint16_t port = 0;  // 0: an ephemeral port, see Port()
-  size_t io_threads = 2;
+  // Reading, parsing and handing requests over. Handlers run on the
+  // workers, which also write answers held in memory, so one I/O thread
+  // keeps up; a second one mostly adds wake-ups between the two.
+  size_t io_threads = 1;
   size_t worker_threads = 32;
   size_t max_header_bytes = 64 * 1024;
   size_t max_body_bytes = 32 * 1024 * 1024;
