@@ -42,29 +42,11 @@ struct Item {
 
 // The same table one release later: one more column, one more index.
 struct ItemV2 {
-  std::string Id;
-  std::string UserID;
-  std::string Name;
-  double Cost = 0;
-  bool Active = false;
-  std::string Language;
-  std::vector<std::string> Tags;
-  std::optional<int64_t> Rank;
-  Time CreatedAt{};
-  Time UpdatedAt{};
+  Item Base;
   std::string Region;
   static void Describe(RecordBuilder<ItemV2>& b) {
     b.Table("items");
-    NURV_FIELD(b, CreatedAt, "createdAt").CreateTime();
-    NURV_FIELD(b, UpdatedAt, "updatedAt").UpdateTime();
-    NURV_FIELD(b, Id, "id").PrimaryKey();
-    NURV_FIELD(b, UserID, "userId").Index();
-    NURV_FIELD(b, Name, "name").Index("idx_items_user_name");
-    NURV_FIELD(b, Cost, "cost").Type("decimal");
-    NURV_FIELD(b, Active, "active");
-    NURV_FIELD(b, Language, "language").Default("'en'");
-    NURV_FIELD(b, Tags, "tags");
-    NURV_FIELD(b, Rank, "rank");
+    NURV_EMBED(b, Base);
     NURV_FIELD(b, Region, "region").Type("varchar(20)").Index();
   }
 };

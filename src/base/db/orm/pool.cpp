@@ -278,6 +278,18 @@ struct Pool::State {
   int64_t wait_count = 0;
   std::chrono::nanoseconds wait_duration{0};
   int64_t max_idle_closed = 0;
+
+  // Under mu: caps the idle limit at the open limit and moves the idle
+  // connections over it to `drop`, to be closed outside the lock.
+  void TrimIdle(std::vector<std::unique_ptr<Conn>>& drop) {
+    if (max_open > 0 && max_idle > max_open) max_idle = max_open;
+    while (static_cast<int>(idle.size()) > max_idle) {
+      drop.push_back(std::move(idle.back()));
+      idle.pop_back();
+      --open;
+      ++max_idle_closed;
+    }
+  }
 };
 
 Pool::Pool() : s_(std::make_unique<State>()) {}
@@ -335,13 +347,7 @@ void Pool::SetMaxOpenConns(int n) {
   {
     std::lock_guard lk(s_->mu);
     s_->max_open = n > 0 ? n : 0;
-    if (s_->max_open > 0 && s_->max_idle > s_->max_open) s_->max_idle = s_->max_open;
-    while (static_cast<int>(s_->idle.size()) > s_->max_idle) {
-      drop.push_back(std::move(s_->idle.back()));
-      s_->idle.pop_back();
-      --s_->open;
-      ++s_->max_idle_closed;
-    }
+    s_->TrimIdle(drop);
   }
   s_->cv.notify_all();
 }
@@ -351,13 +357,7 @@ void Pool::SetMaxIdleConns(int n) {
   {
     std::lock_guard lk(s_->mu);
     s_->max_idle = n > 0 ? n : 0;
-    if (s_->max_open > 0 && s_->max_idle > s_->max_open) s_->max_idle = s_->max_open;
-    while (static_cast<int>(s_->idle.size()) > s_->max_idle) {
-      drop.push_back(std::move(s_->idle.back()));
-      s_->idle.pop_back();
-      --s_->open;
-      ++s_->max_idle_closed;
-    }
+    s_->TrimIdle(drop);
   }
 }
 
