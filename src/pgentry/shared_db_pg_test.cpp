@@ -45,7 +45,12 @@ LockOptions Fast() {
 
 bool LockHeld(const TestDatabase& tdb) {
   auto db = base::Db::Open(tdb.dsn());
-  auto r = db->Exec("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = ?", kMigrationLockKey);
+  // Advisory locks belong to one database; tests running beside this one
+  // take the same key in theirs.
+  auto r = db->Exec(
+      "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND objid = ? AND "
+      "database = (SELECT oid FROM pg_database WHERE datname = current_database())",
+      kMigrationLockKey);
   db->Close();
   return r && r->Text(0, 0) != "0";
 }
