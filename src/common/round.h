@@ -7,6 +7,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,9 @@ inline std::optional<bool> BoolP(bool in) { return in; }
 // Leading and trailing white space (Unicode) removed, then every remaining
 // blank (U+0020); other inner white space such as tabs stays.
 std::string RemoveSpace(std::string_view src);
+
+// The parts with `sep` between them.
+std::string Join(std::span<const std::string> parts, std::string_view sep);
 
 // ASCII letters lowered; every other byte as it is.
 std::string AsciiLower(std::string_view s);

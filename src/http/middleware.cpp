@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "common/round.h"
 #include "http/context_impl.h"
 #include "http/server_error.h"
 #include "platform/boot/cursor.h"
@@ -25,15 +26,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
-}
-
-std::string Join(const std::vector<std::string>& v) {
-  std::string out;
-  for (size_t i = 0; i < v.size(); ++i) {
-    if (i) out += ", ";
-    out += v[i];
-  }
-  return out;
 }
 
 bool StartsWithAny(std::string_view path, const std::vector<std::string>& prefixes) {
@@ -111,15 +103,15 @@ Middleware Cors(CorsOptions options) {
     if (o.allow_credentials) ctx.SetHeader("Access-Control-Allow-Credentials", "true");
     bool preflight = ctx.Method() == "OPTIONS" && ctx.HasHeader("Access-Control-Request-Method");
     if (preflight) {
-      ctx.SetHeader("Access-Control-Allow-Methods", Join(o.allow_methods));
+      ctx.SetHeader("Access-Control-Allow-Methods", common::Join(o.allow_methods, ", "));
       std::string headers = o.allow_headers.empty() ? std::string(ctx.Header("Access-Control-Request-Headers"))
-                                                    : Join(o.allow_headers);
+                                                    : common::Join(o.allow_headers, ", ");
       if (!headers.empty()) ctx.SetHeader("Access-Control-Allow-Headers", headers);
       if (o.max_age_seconds > 0) ctx.SetHeader("Access-Control-Max-Age", std::to_string(o.max_age_seconds));
       ctx.WriteBytes(204, "", "");
       return;
     }
-    if (!o.expose_headers.empty()) ctx.SetHeader("Access-Control-Expose-Headers", Join(o.expose_headers));
+    if (!o.expose_headers.empty()) ctx.SetHeader("Access-Control-Expose-Headers", common::Join(o.expose_headers, ", "));
     next();
   };
 }

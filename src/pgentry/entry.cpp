@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "common/json_writer.h"
+#include "common/round.h"
 #include "pgentry/pg_util.h"
 #include "platform/boot/app.h"
 
@@ -22,15 +23,6 @@ std::mutex g_registry_mu;
 std::vector<std::shared_ptr<PostgresEntry>>& Registry() {
   static std::vector<std::shared_ptr<PostgresEntry>> entries;
   return entries;
-}
-
-std::string Joined(const std::vector<std::string>& pieces) {
-  std::string out;
-  for (const auto& p : pieces) {
-    if (!out.empty()) out += ' ';
-    out += p;
-  }
-  return out;
 }
 
 }  // namespace
@@ -127,7 +119,7 @@ Status PostgresEntry::Connect() {
       logger_->Info(fmt::format("Creating database [{}] if not exists", physical));
       auto admin_pieces = pieces;
       admin_pieces.push_back("dbname=postgres");
-      auto admin = base::Db::Open(Joined(admin_pieces), opts);
+      auto admin = base::Db::Open(common::Join(admin_pieces, " "), opts);
       if (!admin) return Fail(admin.error());
       auto found = admin->Exec("SELECT 1 FROM pg_database WHERE datname = ?", physical);
       if (!found) {
@@ -150,7 +142,7 @@ Status PostgresEntry::Connect() {
 
     logger_->Info(fmt::format("Connecting to database [{}]", db.config.Name));
     pieces.push_back(ConnPiece("dbname", physical));
-    std::string conn = Joined(pieces);
+    std::string conn = common::Join(pieces, " ");
     base::Db handle;
     {
       std::lock_guard lk(g_shared_pools_lock);

@@ -59,15 +59,6 @@ bool ValidSchemaName(std::string_view s) {
   return true;
 }
 
-std::string Joined(const std::vector<std::string>& pieces) {
-  std::string out;
-  for (const auto& p : pieces) {
-    if (!out.empty()) out += ' ';
-    out += p;
-  }
-  return out;
-}
-
 // The lock, its connection and its keep-alive, owned by the unlock action.
 struct LockState {
   base::Db db;
@@ -155,7 +146,7 @@ Status EnsureSchema(std::string_view host, std::string_view port, std::string_vi
   std::vector<std::string> pieces = {ConnPiece("host", host), ConnPiece("port", port), ConnPiece("user", user),
                                      ConnPiece("password", password), ConnPiece("dbname", database)};
   pieces.insert(pieces.end(), others.begin(), others.end());
-  auto db = base::Db::Open(Joined(pieces), base::DbOptions{"schema", false, nullptr});
+  auto db = base::Db::Open(common::Join(pieces, " "), base::DbOptions{"schema", false, nullptr});
   if (!db) return Fail(db.error());
   auto r = db->Exec(base::Sql("CREATE SCHEMA IF NOT EXISTS " + base::QuoteIdent(schema)));
   db->Close();
@@ -203,7 +194,7 @@ Result<std::function<void()>> LockMigration(const YAML::Node& doc, LockOptions o
                                      ConnPiece("password", main.Pass), ConnPiece("dbname", lock_db)};
   pieces.insert(pieces.end(), params.begin(), params.end());
 
-  auto pool = base::Pool::Open(Joined(pieces), /*ping=*/false);
+  auto pool = base::Pool::Open(common::Join(pieces, " "), /*ping=*/false);
   if (!pool) return Fail(Error::Plain("shared-db migration lock: open: " + pool.error().Text()));
   (*pool)->SetMaxIdleConns(0);
   auto state = std::make_shared<LockState>();

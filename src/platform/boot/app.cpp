@@ -39,15 +39,6 @@ std::string Normalise(std::string_view s) {
   return out;
 }
 
-std::string Join(const std::vector<std::string>& words, size_t from, size_t to) {
-  std::string out;
-  for (size_t i = from; i < to; ++i) {
-    if (i > from) out.push_back('_');
-    out += words[i];
-  }
-  return out;
-}
-
 YAML::Node ValueNode(const YAML::Node& existing, const std::string& value) {
   bool structured = existing.IsDefined() && (existing.IsMap() || existing.IsSequence());
   if (structured || value.starts_with('[') || value.starts_with('{')) {
@@ -78,7 +69,7 @@ bool Descend(YAML::Node node, const std::string& key, const std::vector<std::str
 bool Walk(YAML::Node node, const std::vector<std::string>& words, size_t i, const std::string& value) {
   if (node.IsMap()) {
     for (size_t j = words.size(); j > i; --j) {
-      std::string want = Join(words, i, j);
+      std::string want = common::Join(std::span(words).subspan(i, j - i), "_");
       std::vector<std::string> keys;
       for (auto it = node.begin(); it != node.end(); ++it) {
         if (it->first.IsScalar() && Normalise(it->first.Scalar()) == want) keys.push_back(it->first.Scalar());
@@ -104,7 +95,7 @@ bool Walk(YAML::Node node, const std::vector<std::string>& words, size_t i, cons
   }
   if (node.IsSequence()) {
     for (size_t j = words.size(); j > i; --j) {
-      std::string want = Join(words, i, j);
+      std::string want = common::Join(std::span(words).subspan(i, j - i), "_");
       for (size_t idx = 0; idx < node.size(); ++idx) {
         YAML::Node item = node[idx];
         bool match = false;
