@@ -516,35 +516,15 @@ ABill ABill::Copy() const {
 
 namespace {
 
-void AddTo(OptAmount& to, const OptAmount& in) {
-  if (in) to->Add(*in);
-}
-
 double InvoiceTotal(const ABillGroup& g) { return Bill::TotalOf(g.Bill.Invoice.Curr); }
 double PaymentTotal(const ABillGroup& g) { return Bill::TotalOf(g.Bill.Payment.Curr); }
 
 }  // namespace
 
 void ABill::Finish() {
-  const Amount zero = NewAmount(Bill.Currency);
-  for (auto* a : {&Bill.Price, &Bill.Discount.Curr, &Bill.Discount.Prev, &Bill.Invoice.Curr, &Bill.Invoice.Prev,
-                  &Bill.Invoice.Est, &Bill.Coupon, &Bill.Payment.Curr, &Bill.Payment.Prev, &Bill.Payment.Est,
-                  &Bill.Arrears}) {
-    *a = zero;
-  }
+  Bill.ZeroAmounts();
   for (auto& g : Groups) {
-    const base::Bill& gb = g.Bill;
-    AddTo(Bill.Price, gb.Price);
-    AddTo(Bill.Invoice.Curr, gb.Invoice.Curr);
-    AddTo(Bill.Invoice.Prev, gb.Invoice.Prev);
-    AddTo(Bill.Invoice.Est, gb.Invoice.Est);
-    AddTo(Bill.Discount.Curr, gb.Discount.Curr);
-    AddTo(Bill.Discount.Prev, gb.Discount.Prev);
-    AddTo(Bill.Coupon, gb.Coupon);
-    Bill.Payment.Est->Add(gb.PaymentEstimate());
-    AddTo(Bill.Payment.Curr, gb.Payment.Curr);
-    AddTo(Bill.Payment.Prev, gb.Payment.Prev);
-    AddTo(Bill.Arrears, gb.Arrears);
+    Bill.AddBill(g.Bill);
     g.Bill.Round();
   }
   Bill.Round();

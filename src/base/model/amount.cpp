@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <cmath>
 
 #include "common/round.h"
@@ -134,11 +135,18 @@ Bill NewBill(std::string_view granularity, std::string_view timestamp, std::stri
 
 namespace {
 
+// The eleven amounts of a bill.
+template <class B>
+auto AmountSlots(B& b) {
+  return std::array{&b.Price,       &b.Discount.Curr, &b.Discount.Prev, &b.Invoice.Curr,
+                    &b.Invoice.Prev, &b.Invoice.Est,  &b.Coupon,        &b.Payment.Curr,
+                    &b.Payment.Prev, &b.Payment.Est,  &b.Arrears};
+}
+
 // Applies f to every amount of the bill that is present.
 template <class B, class F>
 void ForEachAmount(B& b, F&& f) {
-  for (auto* a : {&b.Price, &b.Discount.Curr, &b.Discount.Prev, &b.Invoice.Curr, &b.Invoice.Prev, &b.Invoice.Est,
-                  &b.Coupon, &b.Payment.Curr, &b.Payment.Prev, &b.Payment.Est, &b.Arrears}) {
+  for (auto* a : AmountSlots(b)) {
     if (*a) f(**a);
   }
 }
@@ -202,6 +210,11 @@ Amount Bill::PaymentEstimate() const {
   if (Payment.Est) return *Payment.Est;
   if (Payment.Curr) return *Payment.Curr;
   return NewAmount(Currency);
+}
+
+void Bill::ZeroAmounts() {
+  const Amount zero = NewAmount(Currency);
+  for (auto* a : AmountSlots(*this)) *a = zero;
 }
 
 Amount& Bill::EnsurePaymentEstimate() {

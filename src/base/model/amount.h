@@ -116,6 +116,8 @@ struct Bill {
 
   static void Describe(common::RecordBuilder<Bill>& b);
 
+  // Every amount, the payment estimate included, present and zero.
+  void ZeroAmounts();
   // Deep copy whose payment estimate is always present (PaymentEstimate).
   Bill Copy() const;
   void AddBill(const Bill& in);
