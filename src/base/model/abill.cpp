@@ -348,12 +348,7 @@ ABillGroup ABillGroup::Copy() const {
   return g;
 }
 
-double DisRateOf(double price, double invoice) {
-  if (price == 0 || invoice == 0 || std::fabs(invoice) >= std::fabs(price)) return 1;
-  return common::RoundFloat64(std::fabs(invoice / price), 4);
-}
-
-double ABillGroup::DisRate() const { return DisRateOf(Bill::TotalOf(Bill.Price), Bill::TotalOf(Bill.Invoice.Curr)); }
+double ABillGroup::DisRate() const { return Bill.DisRateForBill(); }
 
 // ---- Lists of groups ----------------------------------------------------------------
 
@@ -702,7 +697,7 @@ int64_t ABill::ResourceCount() const {
   return n;
 }
 
-double ABill::DisRate() const { return DisRateOf(Bill::TotalOf(Bill.Price), Bill::TotalOf(Bill.Invoice.Curr)); }
+double ABill::DisRate() const { return Bill.DisRateForBill(); }
 
 std::string ABill::DisRateString() const { return DisRateText(DisRate()); }
 

@@ -195,13 +195,8 @@ Result<ExchangeSet> ToExchangeRatePub(const pex::ExchangeSet* reference,
   // without any date has nothing to copy.
   if (!set.ByDate.empty()) {
     const ExchangeByDate first = set.ByDate.front();
-    const auto now_cal = now.Calendar();
-    const int64_t end = now_cal.year * 12 + (now_cal.month - 1);
-    for (int64_t m = 2023 * 12; m <= end; ++m) {
-      const std::string month = fmt::format("{:04d}-{:02d}", m / 12, m % 12 + 1);
-      const bool has = std::any_of(reference->ByDate.begin(), reference->ByDate.end(),
-                                   [&](const pex::ExchangeByDate& d) { return d.Date.starts_with(month); });
-      if (has) continue;
+    for (const std::string& month : common::TimePeriod{"2023-01", now.MonthText()}.ToMonthList()) {
+      if (reference->HasByMonth(month)) continue;
       ExchangeByDate copy = first.Copy(month + "-01");
       copy.IsOld = true;
       set.ByDate.push_back(std::move(copy));

@@ -78,15 +78,7 @@ common::RawJson Cell(const T& v) {
 BillOverviewPeriod Period(const ABill& bill, size_t limit) {
   BillOverviewPeriod p;
   p.Timestamp = bill.Bill.Timestamp;
-  const Bill& b = bill.Bill;
-  p.Figures.Price = R2(b.Price);
-  p.Figures.InvoiceCurrent = R2(b.Invoice.Curr);
-  p.Figures.InvoicePrevious = R2(b.Invoice.Prev);
-  p.Figures.InvoiceEstimated = R2(b.Invoice.Est);
-  p.Figures.Coupon = R2(b.Coupon);
-  p.Figures.PaymentCurrent = R2(b.Payment.Curr);
-  p.Figures.PaymentPrevious = R2(b.Payment.Prev);
-  p.Figures.DiscountRate = bill.DisRate();
+  p.Figures = bill.Bill.ToBillAI();
   p.Groups.GroupColumns = {"groupName",      "groupCode", "price",          "invoiceCurrent",  "invoicePrevious",
                            "invoiceEstimated", "coupon",  "paymentCurrent", "paymentPrevious", "discountRate"};
   const size_t n = std::min(limit, bill.Groups.size());

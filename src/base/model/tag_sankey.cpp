@@ -39,8 +39,10 @@ SankeyChart ToTagSankey(const ABillList& list, std::span<const std::string> metr
   auto edge = [&](const Node& from, const Node& to, double v) {
     auto key = std::make_pair(from.name, to.name);
     auto [it, fresh] = weight.try_emplace(key, 0.0);
-    if (fresh) order.push_back(key);
     it->second += v;
+    // A link seen before added its nodes then.
+    if (!fresh) return;
+    order.push_back(std::move(key));
     chart.AddNodeWithLabel(from.name, from.label);
     chart.AddNodeWithLabel(to.name, to.label);
   };
