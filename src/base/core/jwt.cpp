@@ -160,36 +160,44 @@ Status JwtSigner::LoadJwtKey(SettingsStore* settings, KeyRing* ring) {
 }
 
 std::shared_ptr<const JwtSigner::Keys> JwtSigner::ReadKeys(std::optional<Error>* load_error) const {
-  std::lock_guard g(lock_);
-  if (fixed_) return keys_;
-  auto now = clock_();
-  if (db_ != nullptr && now - loaded_ >= kReloadEvery) {
-    auto row = db_->GetSetting(kJwtKeySetting);
-    // A failed read keeps the cached keys and retries on the next call.
-    if (row && !row->Value.empty()) {
-      auto key = ring_->Unwrap(row->Value, kJwtKeySetting);
-      if (!key) {
-        // Keep the cached keys; never sign with a key taken from ciphertext.
-        loaded_ = now;
-        spdlog::error("jwt signer: {}", key.error().Text());
-        if (load_error) *load_error = key.error();
-      } else {
-        loaded_ = now;
-        Keys fresh{std::move(*key), ""};
-        auto prev = db_->GetSetting(kJwtKeyPrevSetting);
-        if (prev && !prev->Value.empty() && now - prev->UpdatedAt < kPrevGrace) {
-          auto prev_key = ring_->Unwrap(prev->Value, kJwtKeyPrevSetting);
-          if (prev_key) {
-            fresh.prev = std::move(*prev_key);
-          } else {
-            spdlog::error("jwt signer: {}", prev_key.error().Text());
-            if (load_error) *load_error = prev_key.error();
-          }
+  SettingsStore* db = nullptr;
+  KeyRing* ring = nullptr;
+  common::Time now;
+  {
+    std::lock_guard g(lock_);
+    if (fixed_ || db_ == nullptr) return keys_;
+    now = clock_();
+    if (now - loaded_ < kReloadEvery) return keys_;
+    // This caller reads; the others go on with the cached keys meanwhile,
+    // and a failed read is tried again after the same interval.
+    loaded_ = now;
+    db = db_;
+    ring = ring_;
+  }
+  auto row = db->GetSetting(kJwtKeySetting);
+  std::optional<Keys> fresh;
+  if (row && !row->Value.empty()) {
+    auto key = ring->Unwrap(row->Value, kJwtKeySetting);
+    if (!key) {
+      // Keep the cached keys; never sign with a key taken from ciphertext.
+      spdlog::error("jwt signer: {}", key.error().Text());
+      if (load_error) *load_error = key.error();
+    } else {
+      fresh.emplace(Keys{std::move(*key), ""});
+      auto prev = db->GetSetting(kJwtKeyPrevSetting);
+      if (prev && !prev->Value.empty() && now - prev->UpdatedAt < kPrevGrace) {
+        auto prev_key = ring->Unwrap(prev->Value, kJwtKeyPrevSetting);
+        if (prev_key) {
+          fresh->prev = std::move(*prev_key);
+        } else {
+          spdlog::error("jwt signer: {}", prev_key.error().Text());
+          if (load_error) *load_error = prev_key.error();
         }
-        keys_ = std::make_shared<const Keys>(std::move(fresh));
       }
     }
   }
+  std::lock_guard g(lock_);
+  if (fresh) keys_ = std::make_shared<const Keys>(std::move(*fresh));
   return keys_;
 }
 

@@ -255,6 +255,14 @@ TEST_F(JwtFixture, FailedReReadKeepsCachedKeys) {
   clock.Advance(11s);
   EXPECT_TRUE(signer.VerifyJwt(token));
   EXPECT_TRUE(signer.VerifyJwt(Sign(signer)));
+  // The failed read waits its interval like a good one: an unreachable
+  // store is not asked again by every request.
+  int reads = settings.reads();
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(signer.VerifyJwt(token));
+  EXPECT_EQ(settings.reads(), reads);
+  clock.Advance(11s);
+  EXPECT_TRUE(signer.VerifyJwt(token));
+  EXPECT_EQ(settings.reads(), reads + 1);
 }
 
 TEST_F(JwtFixture, EnvironmentSecret) {
