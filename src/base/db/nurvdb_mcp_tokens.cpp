@@ -37,6 +37,10 @@ Result<bool> RevokeMCPToken(NurvDB& db, std::string_view user_id, std::string_vi
   return n->Affected() > 0;
 }
 
+namespace {
+constexpr int64_t kNoSuchUserCode = 2001;  // GetUserById: no live user of that id
+}  // namespace
+
 Result<std::optional<ValidMCPToken>> ValidateMCPToken(NurvDB& db, std::string_view text, const Clock& clock) {
   using None = std::optional<ValidMCPToken>;
   if (!HasMCPTokenForm(text)) return None();
@@ -49,7 +53,9 @@ Result<std::optional<ValidMCPToken>> ValidateMCPToken(NurvDB& db, std::string_vi
   if (!row) return Fail(row.error());
   if (!row->has_value()) return None();
   auto owner = GetUserById(db, (*row)->UserID);
-  if (!owner || owner->Disabled || owner->MustChangePassword) return None();
+  // A missing owner refuses the token; a failed read is a failure.
+  if (!owner) return owner.error().Code == kNoSuchUserCode ? Result<None>(None()) : Fail(owner.error());
+  if (owner->Disabled || owner->MustChangePassword) return None();
   // A failed stamp does not refuse the token.
   (void)db.GetDBRaw().Exec("UPDATE mcp_tokens SET last_used_at = ? WHERE id = ?", now, (*row)->ID);
   ValidMCPToken out{std::move(**row), std::move(*owner)};

@@ -91,6 +91,14 @@ TEST_F(McpPg, RevokedExpiredAndRefusedOwners) {
   auto second = CreateMCPToken(*nurv, owner.Id, "second", 365, clock.fn()).value();
   ASSERT_TRUE(AdminDeleteUser(*nurv, owner.Id));
   EXPECT_FALSE(ValidateMCPToken(*nurv, second.Text, clock.fn())->has_value()) << "deleted owner";
+
+  // An owner that cannot be read is a failure, not a refused token.
+  auto third = CreateMCPToken(*nurv, NewUser("t@x.test").Id, "third", 1, clock.fn()).value();
+  ASSERT_TRUE(db.Exec("ALTER TABLE users RENAME TO users_away"));
+  auto failed = ValidateMCPToken(*nurv, third.Text, clock.fn());
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().Code, 1003);
+  ASSERT_TRUE(db.Exec("ALTER TABLE users_away RENAME TO users"));
 }
 
 TEST_F(McpPg, ListingAndLastUse) {
