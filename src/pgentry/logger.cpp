@@ -142,16 +142,21 @@ void Logger::Error(std::string_view msg) const {
 
 void Logger::Trace(const base::StmtTrace& t) {
   if (level_ <= kSilent) return;
+  const bool error = t.error != nullptr && level_ >= kError && (!t.not_found || !ignore_not_found_);
+  const bool slow = !error && slow_.count() != 0 && t.elapsed > slow_ && level_ >= kWarn;
+  const bool info = !error && !slow && level_ == kInfo;
+  // Most statements are none of these: format nothing for them.
+  if (!error && !slow && !info) return;
   double ms = static_cast<double>(t.elapsed.count()) / 1e6;
   std::string rows = t.rows == -1 ? "-" : std::to_string(t.rows);
   std::string sql = CutTo200(t.sql);
   spdlog::source_loc loc{t.where.file_name(), static_cast<int>(t.where.line()), t.where.function_name()};
-  if (t.error != nullptr && level_ >= kError && (!t.not_found || !ignore_not_found_)) {
+  if (error) {
     delegate_->log(loc, spdlog::level::err, "{}\t[{:.3f}ms] [rows:{}] {}", t.error->Text(), ms, rows, sql);
-  } else if (slow_.count() != 0 && t.elapsed > slow_ && level_ >= kWarn) {
+  } else if (slow) {
     delegate_->log(loc, spdlog::level::warn, "{}\t[{:.3f}ms] [rows:{}] {}", "SLOW SQL >= " + DurationText(slow_), ms,
                    rows, sql);
-  } else if (level_ == kInfo) {
+  } else {
     delegate_->log(loc, spdlog::level::info, "[{:.3f}ms] [rows:{}] {}", ms, rows, sql);
   }
 }
