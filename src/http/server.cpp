@@ -30,7 +30,8 @@ class Connection;
 
 class Server::Impl {
  public:
-  Impl(ServerOptions o, std::shared_ptr<Router> r) : opts(std::move(o)), router(std::move(r)), acceptor(ioc) {}
+  Impl(ServerOptions o, std::shared_ptr<Router> r)
+      : opts(std::move(o)), router(std::move(r)), acceptor(net::make_strand(ioc)) {}
 
   Status Start();
   void Shutdown(std::chrono::milliseconds grace);
@@ -60,7 +61,7 @@ class Server::Impl {
   std::shared_ptr<Router> router;
   net::io_context ioc;
   std::optional<net::executor_work_guard<net::io_context::executor_type>> guard;
-  tcp::acceptor acceptor;
+  tcp::acceptor acceptor;  // on a strand of its own: accepts, retries and the close never overlap
   std::vector<std::thread> threads;
   std::unique_ptr<WorkerPool> workers;
   std::atomic<bool> stopping{false};
@@ -78,6 +79,9 @@ bool Hop(std::string_view name) {
 }
 
 unsigned StatusCode(int status) { return status >= 100 && status <= 999 ? static_cast<unsigned>(status) : 500u; }
+
+// Statuses whose answers carry no body.
+bool NoBody(unsigned status) { return (status >= 100 && status < 200) || status == 204 || status == 304; }
 
 template <class Body>
 void CopyHeaders(bhttp::response<Body>& res, const HeaderList& headers) {
@@ -151,6 +155,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Strea
  private:
   void ReadNext() {
     ctx_.reset();
+    head_ = false;
     if (closed_) return;
     if (srv_->stopping) {
       // Nothing is owed to the client. With nothing unread, close at once;
@@ -212,6 +217,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Strea
 
   void Dispatch() {
     auto req = parser_->release();
+    head_ = req.method() == bhttp::verb::head;
     Context::Request r;
     r.method = std::string(req.method_string());
     r.target = std::string(req.target());
@@ -222,7 +228,6 @@ class Connection : public std::enable_shared_from_this<Connection>, public Strea
     for (const auto& f : req) r.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
     r.body = std::move(req.body());
     r.remote_addr = remote_;
-    head_ = req.method() == bhttp::verb::head;
     ctx_ = std::make_unique<Context>(std::move(r));
     ctx_->impl().sink = this;
     stream_.expires_never();
@@ -300,16 +305,29 @@ class Connection : public std::enable_shared_from_this<Connection>, public Strea
     Send(std::move(res), std::move(sr), keep_alive);
   }
 
+  // The answer held in memory. Beast refuses some answers (a body on a
+  // status that has none, an oversized header value) by throwing; such an
+  // answer becomes a 500 rather than an exception on an I/O or worker thread.
   std::shared_ptr<bhttp::response<bhttp::string_body>> StringResponse(bool keep_alive) {
     auto& impl = ctx_->impl();
-    auto res = std::make_shared<bhttp::response<bhttp::string_body>>();
-    res->version(version_);
-    res->result(StatusCode(impl.status));
-    CopyHeaders(*res, impl.resp_headers);
-    res->keep_alive(keep_alive);
-    res->body() = std::move(impl.body);
-    res->prepare_payload();
-    return res;
+    auto build = [&] {
+      auto res = std::make_shared<bhttp::response<bhttp::string_body>>();
+      res->version(version_);
+      res->result(StatusCode(impl.status));
+      CopyHeaders(*res, impl.resp_headers);
+      res->keep_alive(keep_alive);
+      if (!NoBody(res->result_int())) res->body() = std::move(impl.body);
+      res->prepare_payload();
+      return res;
+    };
+    try {
+      return build();
+    } catch (const std::exception& e) {
+      ctx_->Logger()->error("http: {} {}: the answer cannot be sent: {}", ctx_->Method(), ctx_->Path(), e.what());
+      impl.resp_headers.clear();
+      WriteServerError(*ctx_, 500, "internal error");
+      return build();
+    }
   }
 
   void WriteAnswer() {
@@ -325,19 +343,24 @@ class Connection : public std::enable_shared_from_this<Connection>, public Strea
       });
       return;
     }
-    if (impl.kind == Context::BodyKind::kFile) {
+    if (impl.kind == Context::BodyKind::kFile && !NoBody(StatusCode(impl.status))) {
       auto res = std::make_shared<bhttp::response<bhttp::file_body>>();
       beast::error_code ec;
       res->body().open(impl.file.c_str(), beast::file_mode::scan, ec);
+      std::string failure = ec ? ec.message() : "";
       if (!ec) {
-        res->version(version_);
-        res->result(StatusCode(impl.status));
-        CopyHeaders(*res, impl.resp_headers);
-        res->keep_alive(keep_alive);
-        res->prepare_payload();
-        return Send(res, keep_alive);
+        try {
+          res->version(version_);
+          res->result(StatusCode(impl.status));
+          CopyHeaders(*res, impl.resp_headers);
+          res->keep_alive(keep_alive);
+          res->prepare_payload();
+          return Send(res, keep_alive);
+        } catch (const std::exception& e) {
+          failure = e.what();
+        }
       }
-      ctx_->Logger()->error("http: file {}: {}", impl.file, ec.message());
+      ctx_->Logger()->error("http: file {}: {}", impl.file, failure);
       impl.resp_headers.clear();
       WriteServerError(*ctx_, 500, "the file cannot be read");
     }
@@ -435,7 +458,7 @@ void Server::Impl::Accept() {
       if (stopping || !acceptor.is_open()) return;
       spdlog::warn("http server: accept: {}", ec.message());
       // Out of descriptors and the like: try again shortly rather than spin.
-      auto timer = std::make_shared<net::steady_timer>(ioc, std::chrono::milliseconds(50));
+      auto timer = std::make_shared<net::steady_timer>(acceptor.get_executor(), std::chrono::milliseconds(50));
       timer->async_wait([this, timer](beast::error_code) { Accept(); });
       return;
     }
@@ -454,7 +477,7 @@ void Server::Impl::Shutdown(std::chrono::milliseconds grace) {
   if (!started || stopped) return;
   stopped = true;
   stopping = true;
-  net::post(ioc, [this] {
+  net::post(acceptor.get_executor(), [this] {
     beast::error_code ec;
     acceptor.close(ec);
   });

@@ -111,6 +111,41 @@ TEST_F(ServerTest, LargeAnswersToSlowReadersAndHeadKeepTheConnection) {
   }
 }
 
+// Answers Beast cannot send as they are do not take the server down: a body
+// on a status without one is dropped, an oversized header value becomes a
+// 500. A rejected request after a HEAD gets its whole body.
+TEST_F(ServerTest, AnswersBeastRefusesAndRejectionsAfterHead) {
+  router_->GET("/nothing", [](Context& ctx) { ctx.WriteJson(204, "{}"); });
+  router_->GET("/huge-header", [](Context& ctx) {
+    ctx.SetHeader("X-Huge", std::string(70 * 1024, 'h'));
+    ctx.WriteString(200, "never");
+  });
+  router_->HEAD("/small", [](Context& ctx) { ctx.WriteString(200, "small"); });
+  ServerOptions opts;
+  opts.max_header_bytes = 2048;
+  StartServer(opts);
+  RawConn c(port_);
+  ASSERT_TRUE(c.connected());
+  ASSERT_TRUE(c.Send(Get("/nothing")));
+  auto r = c.Read();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 204);
+  EXPECT_EQ(r->body, "");
+  ASSERT_TRUE(c.Send(Get("/huge-header")));
+  r = c.Read();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 500);
+  EXPECT_EQ(r->headers.count("x-huge"), 0u);
+
+  ASSERT_TRUE(c.Send("HEAD /small HTTP/1.1\r\nHost: x\r\n\r\n"));
+  ASSERT_TRUE(c.Read(/*head=*/true));
+  ASSERT_TRUE(c.Send("GET /small HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(4096, 'b') + "\r\n\r\n"));
+  r = c.Read();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 431);
+  EXPECT_NE(r->body.find("request headers exceed"), std::string::npos) << r->body;
+}
+
 TEST_F(ServerTest, SizeLimitsGiveClearErrors) {
   router_->POST("/upload", [](Context& ctx) { ctx.WriteString(200, std::to_string(ctx.Body().size())); });
   ServerOptions opts;
