@@ -4,20 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/round.h"
+
 namespace nurv::common {
 
 namespace {
-
-bool EqualFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Initialisms an ORM keeps together when it derives column names.
 constexpr std::string_view kInitialisms[] = {

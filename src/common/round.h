@@ -33,6 +33,9 @@ std::string RemoveSpace(std::string_view src);
 // The parts with `sep` between them.
 std::string Join(std::span<const std::string> parts, std::string_view sep);
 
+// Equal when ASCII letters are compared without regard to case.
+bool EqualFold(std::string_view a, std::string_view b);
+
 // ASCII letters lowered; every other byte as it is.
 std::string AsciiLower(std::string_view s);
 

@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 
+#include "common/round.h"
+
 namespace nurv::common {
 
 // ---- Calendar arithmetic ----------------------------------------------------
@@ -516,20 +518,10 @@ bool Atoi(std::string_view s, int64_t& x) {
   return true;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool MatchFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
-
 template <size_t N>
 bool Lookup(const std::array<std::string_view, N>& table, std::string_view& s, int& index) {
   for (size_t i = 0; i < N; ++i) {
-    if (s.size() >= table[i].size() && MatchFold(s.substr(0, table[i].size()), table[i])) {
+    if (s.size() >= table[i].size() && EqualFold(s.substr(0, table[i].size()), table[i])) {
       index = static_cast<int>(i);
       s.remove_prefix(table[i].size());
       return true;

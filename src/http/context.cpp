@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "common/round.h"
 #include "http/context_impl.h"
 #include "platform/boot/cursor.h"
 #include "platform/boot/event.h"
@@ -73,11 +74,7 @@ std::string Disposition(std::string_view name) {
 
 }  // namespace
 
-bool HeaderNameEquals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
+bool HeaderNameEquals(std::string_view a, std::string_view b) { return common::EqualFold(a, b); }
 
 // ---- StreamWriter -------------------------------------------------------------
 

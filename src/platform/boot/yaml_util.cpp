@@ -7,13 +7,11 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "common/round.h"
+
 namespace nurv::platform {
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) { return common::EqualFold(a, b); }
 
 YAML::Node Child(const YAML::Node& map, std::string_view key) {
   if (!map.IsDefined() || !map.IsMap()) return YAML::Node(YAML::NodeType::Undefined);
