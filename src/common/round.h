@@ -42,6 +42,9 @@ std::string AsciiLower(std::string_view s);
 // Text for HTML: &, <, >, " and ' as character references.
 std::string EscapeHtml(std::string_view text);
 
+// Leading and trailing ASCII white space (" \t\n\v\f\r") removed.
+std::string_view TrimAsciiSpace(std::string_view s);
+
 // Leading and trailing Unicode white space removed.
 std::string_view TrimSpace(std::string_view s);
 

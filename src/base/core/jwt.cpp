@@ -8,6 +8,7 @@
 #include "base/core/crypto.h"
 #include "base/core/crypto_util.h"
 #include "common/json_writer.h"
+#include "common/round.h"
 
 namespace nurv::base {
 
@@ -19,14 +20,6 @@ constexpr size_t kMinSecret = 32;
 constexpr std::string_view kHeader = R"({"alg":"HS256","typ":"JWT"})";
 
 std::atomic<JwtSigner*> g_signer{nullptr};
-
-std::string_view Trim(std::string_view s) {
-  constexpr std::string_view kSpace = " \t\n\r\v\f";
-  auto b = s.find_first_not_of(kSpace);
-  if (b == std::string_view::npos) return {};
-  auto e = s.find_last_not_of(kSpace);
-  return s.substr(b, e - b + 1);
-}
 
 struct Attempt {
   JwtFailure failure = JwtFailure::kNone;
@@ -122,7 +115,7 @@ JwtSigner::JwtSigner(std::string name, Clock clock) : name_(std::move(name)), cl
 
 Status JwtSigner::LoadJwtKey(SettingsStore* settings, KeyRing* ring) {
   const char* env = std::getenv(std::string(kJwtSecretEnv).c_str());
-  std::string_view secret = Trim(env ? env : "");
+  std::string_view secret = common::TrimAsciiSpace(env ? env : "");
   if (!secret.empty()) {
     if (secret.size() < kMinSecret) {
       return Fail(Error::Plain(std::string(kJwtSecretEnv) + " needs at least " + std::to_string(kMinSecret) +

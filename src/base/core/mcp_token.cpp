@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "base/core/crypto_util.h"
+#include "common/round.h"
 
 namespace nurv::base {
 
@@ -38,10 +39,7 @@ bool HasMCPTokenForm(std::string_view text) {
 }
 
 Result<std::string> CheckMCPTokenRequest(std::string_view name, int days) {
-  constexpr std::string_view kSpace = " \t\n\r\v\f";
-  auto b = name.find_first_not_of(kSpace);
-  std::string_view trimmed;
-  if (b != std::string_view::npos) trimmed = name.substr(b, name.find_last_not_of(kSpace) - b + 1);
+  std::string_view trimmed = common::TrimAsciiSpace(name);
   if (trimmed.empty() || trimmed.size() > kMCPTokenNameMax || days < 1 || days > kMCPTokenMaxDays) {
     return Fail(Error::Plain("invalid token name or lifetime"));
   }

@@ -45,12 +45,6 @@ common::Time Now() {
   return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
 }
 
-std::string Trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return std::string(s);
-}
-
 Status UpsertSetting(Session& s, std::string_view key, std::string_view value) {
   Setting row{std::string(key), std::string(value), Now()};
   return s.Upsert(row);
@@ -133,15 +127,15 @@ Status setSettingTx(Session& tx, std::string_view key, std::string_view value) {
 }
 
 bool EmailInDomains(std::string_view email, std::string_view list) {
-  if (Trim(list).empty()) return true;
+  if (common::TrimAsciiSpace(list).empty()) return true;
   auto at = email.rfind('@');
   if (at == std::string_view::npos) return false;
-  std::string domain = common::AsciiLower(Trim(email.substr(at + 1)));
+  std::string domain = common::AsciiLower(common::TrimAsciiSpace(email.substr(at + 1)));
   size_t start = 0;
   while (start <= list.size()) {
     size_t comma = list.find(',', start);
     std::string piece =
-        common::AsciiLower(Trim(list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
+        common::AsciiLower(common::TrimAsciiSpace(list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
     if (!piece.empty()) {
       if (domain == piece) return true;
       if (domain.size() > piece.size() + 1 && domain.ends_with(piece) &&

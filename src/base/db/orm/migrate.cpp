@@ -10,6 +10,7 @@
 
 #include "base/db/orm/db.h"
 #include "base/db/orm/db_internal.h"
+#include "common/round.h"
 
 namespace nurv::base {
 
@@ -17,13 +18,6 @@ using common::FieldDesc;
 using common::RecordDesc;
 
 namespace {
-
-std::string Trim(std::string_view s) {
-  size_t a = 0, b = s.size();
-  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-  return std::string(s.substr(a, b - a));
-}
 
 // Lower case, runs of blanks as one, no blanks next to ( ) or ,.
 std::string Canon(std::string_view s) {
@@ -265,7 +259,7 @@ class Migrator {
 }  // namespace
 
 std::string NormalizeSqlType(std::string_view type) {
-  std::string t = Canon(Trim(type));
+  std::string t = Canon(common::TrimAsciiSpace(type));
   std::string suffix;
   while (t.size() > 2 && t.compare(t.size() - 2, 2, "[]") == 0) {
     suffix += "[]";
@@ -275,7 +269,7 @@ std::string NormalizeSqlType(std::string_view type) {
   std::string args;
   auto paren = t.find('(');
   if (paren != std::string::npos) {
-    base = Trim(t.substr(0, paren));
+    base = common::TrimAsciiSpace(std::string_view(t).substr(0, paren));
     args = t.substr(paren);
     // "timestamp(3) with time zone": the modifier sits in the middle.
     auto close = args.find(')');

@@ -1,5 +1,6 @@
 #include "base/db/orm/scope.h"
 
+#include "common/round.h"
 #include <fmt/format.h>
 
 #include <cctype>
@@ -75,10 +76,7 @@ std::string NrnSearchPattern(std::string_view text) {
 QueryScope NrnSearch(const DbScope* scope) {
   std::string text;
   if (scope != nullptr && scope->GlobalFilter) {
-    std::string_view q = scope->GlobalFilter->Query;
-    while (!q.empty() && std::isspace(static_cast<unsigned char>(q.front()))) q.remove_prefix(1);
-    while (!q.empty() && std::isspace(static_cast<unsigned char>(q.back()))) q.remove_suffix(1);
-    text = q;
+    text = common::TrimAsciiSpace(scope->GlobalFilter->Query);
   }
   if (text.empty()) return [](Query&) {};
   std::string pattern = NrnSearchPattern(text);
