@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/round.h"
+#include "common/zoned_time.h"
 
 namespace nurv::common {
 
@@ -308,29 +309,6 @@ Status ParseSqlDouble(std::string_view t, double& out) {
 // ---- Time ----------------------------------------------------------------
 
 namespace {
-// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  y = static_cast<int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y += m <= 2;
-}
-
 bool Digits(std::string_view s, size_t pos, size_t n, int& out) {
   if (pos + n > s.size()) return false;
   int v = 0;
@@ -352,10 +330,10 @@ std::string FormatTime(Time t) {
   int64_t days = secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);
   int64_t sod = secs - days * 86400;
   int64_t y;
-  unsigned m, d;
+  int m, d;
   CivilFromDays(days, y, m, d);
   char buf[64];
-  int n = std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lld", static_cast<long long>(y), m, d,
+  int n = std::snprintf(buf, sizeof buf, "%04lld-%02d-%02dT%02lld:%02lld:%02lld", static_cast<long long>(y), m, d,
                         static_cast<long long>(sod / 3600), static_cast<long long>(sod / 60 % 60),
                         static_cast<long long>(sod % 60));
   std::string out(buf, static_cast<size_t>(n));
@@ -424,7 +402,7 @@ Result<Time> ParseTime(std::string_view s) {
     }
     if (pos != s.size()) return bad();
   }
-  int64_t secs = DaysFromCivil(Y, static_cast<unsigned>(M), static_cast<unsigned>(D)) * 86400 + h * 3600 +
+  int64_t secs = DaysFromCivil(Y, M, D) * 86400 + h * 3600 +
                  mi * 60 + sec - offset;
   return Time(std::chrono::microseconds(secs * 1000000 + micros));
 }

@@ -283,9 +283,7 @@ ZonedTime LastDayOfMonthTimeActual(const ZonedTime& t) {
 Result<std::string> LastMonthString(std::string_view date) {
   auto t = StringToTime(date);
   if (!t) return Fail(t.error());
-  ZonedTime c = *t;
-  while (SameMonth(c, *t)) c = c.AddDays24h(-1);
-  return c.MonthText();
+  return OneMonthBeforeTime(*t).MonthText();
 }
 
 std::string NextMonthLayoutMonthString(const ZonedTime& t) { return NextMonthLayoutMonthTime(t).MonthText(); }

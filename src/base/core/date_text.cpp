@@ -8,12 +8,7 @@ std::vector<std::string> BillT2Daily(const common::ZonedTime& now) {
   return {now.DayText(), now.AddDays24h(-1).DayText()};
 }
 
-std::string LastMonthString(const common::ZonedTime& now) {
-  const int month = now.Month();
-  common::ZonedTime c = now;
-  while (c.Month() == month) c = c.AddDays24h(-1);
-  return c.MonthText();
-}
+std::string LastMonthString(const common::ZonedTime& now) { return common::OneMonthBeforeTime(now).MonthText(); }
 
 std::string StringToTimeStd(std::string_view in) {
   auto t = common::StringToTime(in);
