@@ -272,8 +272,8 @@ std::string_view Context::ResponseHeader(std::string_view name) const { return F
 
 const HeaderList& Context::ResponseHeaders() const { return impl_->resp_headers; }
 
-void Context::WriteJson(int status, std::string_view json) {
-  WriteBytes(status, "application/json; charset=utf-8", std::string(json));
+void Context::WriteJson(int status, std::string json) {
+  WriteBytes(status, "application/json; charset=utf-8", std::move(json));
 }
 
 void Context::WriteBytes(int status, std::string_view content_type, std::string bytes) {

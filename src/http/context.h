@@ -143,7 +143,7 @@ class Context {
   std::string_view ResponseHeader(std::string_view name) const;
   const HeaderList& ResponseHeaders() const;
 
-  void WriteJson(int status, std::string_view json);
+  void WriteJson(int status, std::string json);
   void WriteBytes(int status, std::string_view content_type, std::string bytes);
   void WriteString(int status, std::string_view text);
   // Sends a file from disk; with a download name, as an attachment under that

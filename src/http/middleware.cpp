@@ -252,7 +252,7 @@ Middleware RequestMetrics(std::shared_ptr<platform::metrics::CounterVec> request
     auto start = std::chrono::steady_clock::now();
     next();
     std::string_view route = ctx.Route();
-    if (skip.count(std::string(route))) return;
+    if (!skip.empty() && skip.count(std::string(route))) return;
     static constexpr std::string_view kMethods[] = {"GET", "PUT", "HEAD", "POST", "PATCH", "DELETE", "OPTIONS"};
     std::string_view method = "OTHER";
     for (auto m : kMethods) {

@@ -70,7 +70,7 @@ void WriteJwtRefusal(Context& ctx, JwtRefusal why) {
   w.String(err.PublicMsg);
   w.EndObject();
   w.EndObject();
-  ctx.WriteJson(401, out);
+  ctx.WriteJson(401, std::move(out));
 }
 
 void WriteDoc(Context& ctx, const std::shared_ptr<DocsTree>& tree, std::string_view path) {
@@ -237,7 +237,7 @@ Result<std::shared_ptr<ServerEntry>> ServerEntry::New(Config config, platform::A
       w.Key("upSeconds");
       w.Int(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count());
       w.EndObject();
-      ctx.WriteJson(200, out);
+      ctx.WriteJson(200, std::move(out));
     });
   }
   return entry;

@@ -49,7 +49,7 @@ void WriteServerError(Context& ctx, int status, std::string_view message) {
   w.String(message);
   w.EndObject();
   w.EndObject();
-  ctx.WriteJson(status, out);
+  ctx.WriteJson(status, std::move(out));
 }
 
 }  // namespace nurv::http
