@@ -43,6 +43,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "common/json_in.h"
@@ -372,13 +373,12 @@ struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
     if constexpr (std::is_signed_v<T>) {
       int64_t x = 0;
       if (auto st = ReadJsonInt(in, x, kName); !st) return st;
-      v = static_cast<T>(x);
+      return Narrow(x, v);
     } else {
       uint64_t x = 0;
       if (auto st = ReadJsonUint(in, x, kName); !st) return st;
-      v = static_cast<T>(x);
+      return Narrow(x, v);
     }
-    return Ok();
   }
   static bool Empty(T v) { return v == 0; }
   static void ToSql(T v, SqlValue& s) { s.text = std::to_string(v); }
@@ -386,12 +386,20 @@ struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
     if constexpr (std::is_signed_v<T>) {
       int64_t x = 0;
       if (auto st = ParseSqlInt(t, x); !st) return st;
-      v = static_cast<T>(x);
+      return Narrow(x, v);
     } else {
       uint64_t x = 0;
       if (auto st = ParseSqlUint(t, x); !st) return st;
-      v = static_cast<T>(x);
+      return Narrow(x, v);
     }
+  }
+
+ private:
+  // A number the field's type cannot hold is refused, never wrapped.
+  template <class Wide>
+  static Status Narrow(Wide x, T& v) {
+    if (!std::in_range<T>(x)) return Fail(Error::Plain("number out of range"));
+    v = static_cast<T>(x);
     return Ok();
   }
 };

@@ -114,6 +114,8 @@ TEST(Record, TypeErrorsNameTheField) {
   const char* bad[] = {
       R"({"payment":"12"})", R"({"count":1.5})", R"({"tags":"x"})", R"({"id":3})", R"([1])",
       R"({"at":"yesterday"})", R"({"flag":1})", "{not json",
+      // Too large for the list's int: refused, not wrapped to 1.
+      R"({"maybe":[4294967297]})",
   };
   for (const char* text : bad) {
     auto o = FromJson<Outer>(text);
