@@ -72,7 +72,7 @@ common::TimePeriod ListABillReq::GetTimePeriod(const common::ZonedTime& now) con
   if (sent.Start.empty() || sent.End.empty()) return common::GetLastXMonthTimePeriod(now, 3);
   common::TimePeriod tp = sent;
   if (Query.Granularity == kMonthly) {
-    if (auto m = common::LastMonthString(tp.Start)) tp.Start = *m;
+    (void)tp.OneMonthBefore();  // an unreadable start stays as it was
     return tp;
   }
   (void)tp.OneDayBefore();  // an unreadable start stays as it was

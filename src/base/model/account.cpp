@@ -125,10 +125,11 @@ Entry* FindOverride(Map& map, std::string_view ts, std::string_view group_by, st
                     const Includes& includes) {
   auto it = map.find(OverrideKey(ts, group_by));
   if (it == map.end()) return nullptr;
-  const std::string want = FilterText(includes, group_by, group_key);
+  std::optional<std::string> want;  // built only once an entry of the group is seen
   for (auto& e : it->second) {
     if (e.GroupKey != group_key || e.Disabled) continue;
-    if (FilterText(e.Includes, group_by, group_key) == want) return &e;
+    if (!want) want = FilterText(includes, group_by, group_key);
+    if (FilterText(e.Includes, group_by, group_key) == *want) return &e;
   }
   return nullptr;
 }
