@@ -126,8 +126,7 @@ Result<Rows> Session::Run(const Sql& sql, StmtKind kind, std::string_view table,
 
 void Session::Report(const StmtTrace& t) {
   if (core_->logger) core_->logger->Trace(t);
-  std::lock_guard lk(core_->plugins_mu);
-  for (const auto& p : core_->plugins) p->Observe(t);
+  for (const auto& p : *core_->plugins.load()) p->Observe(t);
 }
 
 // ---- Db --------------------------------------------------------------------------------
@@ -151,12 +150,14 @@ Db Db::Over(std::shared_ptr<Pool> pool, Options options) {
 
 Status Db::Use(std::shared_ptr<DbPlugin> plugin) {
   std::lock_guard lk(core_->plugins_mu);
-  for (const auto& p : core_->plugins) {
+  auto list = std::make_shared<Core::PluginList>(*core_->plugins.load());
+  for (const auto& p : *list) {
     if (p->Name() == plugin->Name()) {
       return Fail(Error::Plain(fmt::format("plugin {} already registered", plugin->Name())));
     }
   }
-  core_->plugins.push_back(std::move(plugin));
+  list->push_back(std::move(plugin));
+  core_->plugins.store(std::move(list));
   return Ok();
 }
 

@@ -1,6 +1,7 @@
 // Package-private: what a handle, its transactions and its connections share.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -42,8 +43,11 @@ struct Session::Core {
   std::string name;
   bool dry_run = false;
   std::shared_ptr<StatementLogger> logger;
-  std::mutex plugins_mu;
-  std::vector<std::shared_ptr<DbPlugin>> plugins;
+  // Replaced whole by Use (start-up), read without a lock by every
+  // statement.
+  using PluginList = std::vector<std::shared_ptr<DbPlugin>>;
+  std::mutex plugins_mu;  // serialises Use
+  std::atomic<std::shared_ptr<const PluginList>> plugins{std::make_shared<const PluginList>()};
   IndexCache index_cache;
 };
 
