@@ -12,14 +12,13 @@ namespace {
 
 constexpr int64_t kDay = 86400;
 
-// The first layout that reads the text, with whether it named a zone.
+// The first layout that reads the text, with whether it named a zone; the
+// error is the last layout's.
 Result<ParsedTime> ReadTime(std::string_view text) {
-  Result<ParsedTime> last = Fail(Error::Plain("no layout"));
   for (int i = 0; i < kTimeLayoutCount; ++i) {
-    last = ParseTimeLayout(static_cast<TimeLayout>(i), text);
-    if (last) return last;
+    if (auto t = TryParseTimeLayout(static_cast<TimeLayout>(i), text)) return std::move(*t);
   }
-  return last;
+  return ParseTimeLayout(static_cast<TimeLayout>(kTimeLayoutCount - 1), text);
 }
 
 ZonedTime TimeOrZero(std::string_view text) {
@@ -118,8 +117,8 @@ std::vector<std::string> TimePeriod::ToDayList() const {
   if (Start.empty() || End.empty()) return out;
   std::string start = Start;
   std::string end = End;
-  if (ParseTimeLayout(TimeLayout::kMonth, start)) start += "-01";
-  if (auto month_end = ParseTimeLayout(TimeLayout::kMonth, end)) {
+  if (TryParseTimeLayout(TimeLayout::kMonth, start)) start += "-01";
+  if (auto month_end = TryParseTimeLayout(TimeLayout::kMonth, end)) {
     ZonedTime now = ZonedTime::Now();
     if (end == now.MonthText()) {
       end = now.DayText();

@@ -626,7 +626,11 @@ Error ParseMessage(std::string_view value, std::string_view message) {
 
 std::string_view TimeLayoutText(TimeLayout layout) { return kLayoutTexts[static_cast<size_t>(layout)]; }
 
-Result<ParsedTime> ParseTimeLayout(TimeLayout which, std::string_view text) {
+namespace {
+
+// ParseTimeLayout; with `explain` false a failure carries no text, which
+// spares building one for every layout a text is tried against.
+Result<ParsedTime> ParseLayout(TimeLayout which, std::string_view text, bool explain) {
   const std::vector<Chunk>& chunks = LayoutChunks(which);
   const std::string_view layout = TimeLayoutText(which);
   std::string_view value = text;
@@ -648,7 +652,7 @@ Result<ParsedTime> ParseTimeLayout(TimeLayout which, std::string_view text) {
     const Chunk& c = chunks[ci];
     if (c.std == Std::kLiteral) {
       std::string_view hold = value;
-      if (!Skip(value, c.text)) return Fail(ParseFailure(layout, text, hold, c.text));
+      if (!Skip(value, c.text)) return Fail(explain ? ParseFailure(layout, text, hold, c.text) : Error());
       continue;
     }
     std::string_view hold = value;
@@ -831,10 +835,10 @@ Result<ParsedTime> ParseTimeLayout(TimeLayout which, std::string_view text) {
       }
       case Std::kLiteral: break;
     }
-    if (!range.empty()) return Fail(ParseMessage(text, ": " + std::string(range) + " out of range"));
-    if (!ok) return Fail(ParseFailure(layout, text, hold, c.text));
+    if (!range.empty()) return Fail(explain ? ParseMessage(text, ": " + std::string(range) + " out of range") : Error());
+    if (!ok) return Fail(explain ? ParseFailure(layout, text, hold, c.text) : Error());
   }
-  if (!value.empty()) return Fail(ParseMessage(text, ": extra text: " + Quote(value)));
+  if (!value.empty()) return Fail(explain ? ParseMessage(text, ": extra text: " + Quote(value)) : Error());
 
   if (pm && hour < 12) {
     hour += 12;
@@ -843,7 +847,7 @@ Result<ParsedTime> ParseTimeLayout(TimeLayout which, std::string_view text) {
   }
   if (month < 0) month = 1;
   if (day < 0) day = 1;
-  if (day < 1 || day > DaysIn(month, year)) return Fail(ParseMessage(text, ": day out of range"));
+  if (day < 1 || day > DaysIn(month, year)) return Fail(explain ? ParseMessage(text, ": day out of range") : Error());
 
   ParsedTime out;
   out.zone_given = utc || zone_offset.has_value() || !zone_name.empty();
@@ -879,6 +883,16 @@ Result<ParsedTime> ParseTimeLayout(TimeLayout which, std::string_view text) {
   }
   out.time = ZonedTime::Date(year, month, day, hour, minute, second, nsec, TimeZone::Utc());
   return out;
+}
+
+}  // namespace
+
+Result<ParsedTime> ParseTimeLayout(TimeLayout which, std::string_view text) { return ParseLayout(which, text, true); }
+
+std::optional<ParsedTime> TryParseTimeLayout(TimeLayout which, std::string_view text) {
+  auto r = ParseLayout(which, text, false);
+  if (!r) return std::nullopt;
+  return std::move(*r);
 }
 
 }  // namespace nurv::common

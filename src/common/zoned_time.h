@@ -17,6 +17,7 @@
 #include <chrono>
 #include <compare>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -183,5 +184,7 @@ std::string_view TimeLayoutText(TimeLayout layout);
 // Reads the whole text with one layout. A text without a zone is taken as
 // that calendar time in UTC.
 Result<ParsedTime> ParseTimeLayout(TimeLayout layout, std::string_view text);
+// As ParseTimeLayout without the error: for trying several layouts.
+std::optional<ParsedTime> TryParseTimeLayout(TimeLayout layout, std::string_view text);
 
 }  // namespace nurv::common
