@@ -46,6 +46,20 @@ TEST(Digest, KnownAnswers) {
   // RFC 4231 test case 2.
   EXPECT_EQ(HexLower(HmacSha256("Jefe", "what do ya want for nothing?")),
             "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+  // Keys alternating and repeating, with different messages: each answer is
+  // the key's own (RFC 4231 test cases 1 and 2), whatever came before.
+  const std::string key1(20, '\x0b');
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(HexLower(HmacSha256(key1, "Hi There")),
+              "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7");
+    EXPECT_EQ(HexLower(HmacSha256(key1, "Hi There")),
+              "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7");
+    EXPECT_EQ(HexLower(HmacSha256("Jefe", "what do ya want for nothing?")),
+              "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+    EXPECT_EQ(HexLower(HmacSha256("Jefe", "Hi There")),
+              "6bfb115ca30df3be0dfdffe79a51cbee88186db55acc287af148d7ff6220f92e");
+  }
+  EXPECT_EQ(HmacSha256("", "x").size(), 32u);
 }
 
 TEST(AesGcm, SealedLayoutIsNonceCiphertextTag) {

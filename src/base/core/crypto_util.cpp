@@ -2,11 +2,14 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/params.h>
+#include <openssl/core_names.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
 #include <array>
+#include <memory>
 
 namespace nurv::base {
 
@@ -106,15 +109,80 @@ std::string HexLower(std::string_view bytes) {
   return out;
 }
 
+namespace {
+
+// The algorithms are fetched once, and each thread keeps its contexts: an
+// implicit fetch on every call costs more than hashing a token. The HMAC
+// context keeps the key it was last set up with, so the JWT key of every
+// request is not prepared again.
+const EVP_MD* Sha256Md() {
+  static const EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  return md;
+}
+
+EVP_MAC* HmacAlgorithm() {
+  static EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+  return mac;
+}
+
+struct MdCtxFree {
+  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+};
+
+struct HmacState {
+  EVP_MAC_CTX* ctx = nullptr;
+  std::string key;  // the key ctx holds; empty: none yet
+  ~HmacState() {
+    EVP_MAC_CTX_free(ctx);
+    OPENSSL_cleanse(key.data(), key.size());
+  }
+};
+
+bool HmacWithState(std::string_view key, std::string_view message, std::string& out) {
+  thread_local HmacState st;
+  if (key.empty() || HmacAlgorithm() == nullptr) return false;
+  if (st.ctx == nullptr && (st.ctx = EVP_MAC_CTX_new(HmacAlgorithm())) == nullptr) return false;
+  int ok;
+  if (st.key != key) {
+    char digest[] = "SHA256";
+    OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                           OSSL_PARAM_construct_end()};
+    OPENSSL_cleanse(st.key.data(), st.key.size());
+    st.key.clear();
+    ok = EVP_MAC_init(st.ctx, reinterpret_cast<const unsigned char*>(key.data()), key.size(), params);
+    if (ok == 1) st.key.assign(key);
+  } else {
+    ok = EVP_MAC_init(st.ctx, nullptr, 0, nullptr);  // the same key again
+  }
+  size_t len = 0;
+  if (ok != 1 || EVP_MAC_update(st.ctx, reinterpret_cast<const unsigned char*>(message.data()), message.size()) != 1 ||
+      EVP_MAC_final(st.ctx, reinterpret_cast<unsigned char*>(out.data()), &len, out.size()) != 1) {
+    st.key.clear();
+    return false;
+  }
+  out.resize(len);
+  return true;
+}
+
+}  // namespace
+
 std::string Sha256(std::string_view bytes) {
+  thread_local std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
   std::string out(SHA256_DIGEST_LENGTH, '\0');
-  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-         reinterpret_cast<unsigned char*>(out.data()));
+  auto* digest = reinterpret_cast<unsigned char*>(out.data());
+  unsigned int len = 0;
+  if (Sha256Md() == nullptr || !ctx || EVP_DigestInit_ex2(ctx.get(), Sha256Md(), nullptr) != 1 ||
+      EVP_DigestUpdate(ctx.get(), bytes.data(), bytes.size()) != 1 || EVP_DigestFinal_ex(ctx.get(), digest, &len) != 1) {
+    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+  }
   return out;
 }
 
 std::string HmacSha256(std::string_view key, std::string_view message) {
   std::string out(EVP_MAX_MD_SIZE, '\0');
+  if (HmacWithState(key, message, out)) return out;
+  // An empty key, or a context that failed: the one-shot form.
+  out.assign(EVP_MAX_MD_SIZE, '\0');
   unsigned int len = 0;
   HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
        reinterpret_cast<const unsigned char*>(message.data()), message.size(),
