@@ -46,7 +46,7 @@ PostgresEntry::PostgresEntry(const BootPostgresE& item, std::shared_ptr<Logger> 
     : name_(item.Name),
       user_(item.User.empty() ? "postgres" : item.User),
       pass_(item.Pass),
-      addr_(item.Addr.empty() ? "localhost:5432" : item.Addr),
+      addr_(item.Addr.empty() ? kDefaultAddr : item.Addr),
       logger_(std::move(logger)) {
   description_ = item.Description.empty()
                      ? fmt::format("{} entry with name of {}, addr:{}, user:{}", kPostgresEntryType, name_, addr_, user_)

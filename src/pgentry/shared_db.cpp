@@ -129,10 +129,7 @@ Status EnsureSchema(std::string_view host, std::string_view port, std::string_vi
     if (p.starts_with("search_path=")) {
       std::string v = p.substr(12);
       auto comma = v.find(',');
-      std::string first = v.substr(0, comma);
-      while (!first.empty() && std::isspace(static_cast<unsigned char>(first.front()))) first.erase(0, 1);
-      while (!first.empty() && std::isspace(static_cast<unsigned char>(first.back()))) first.pop_back();
-      schema = first;
+      schema = common::TrimAsciiSpace(std::string_view(v).substr(0, comma));
     } else if (p.starts_with("dbname=")) {
       database = p.substr(7);
     } else {
@@ -171,12 +168,10 @@ Result<std::function<void()>> LockMigration(const YAML::Node& doc, LockOptions o
   if (boot->Postgres.empty()) return noop;
   const auto& main = boot->Postgres.front();
 
-  std::string host = main.Addr;
-  std::string port;
-  if (auto colon = main.Addr.find(':'); colon != std::string::npos) {
-    host = main.Addr.substr(0, colon);
-    port = main.Addr.substr(colon + 1);
-  }
+  auto server = ServerOf(main.Addr);
+  if (!server) return Fail(Error::Plain("shared-db migration lock: " + server.error().Text()));
+  const std::string& host = server->host;
+  const std::string& port = server->port;
   std::string lock_db = "postgres";
   std::vector<std::string> params = {"sslmode=disable"};
   if (!main.Database.empty() && !main.Database.front().Params.empty()) {

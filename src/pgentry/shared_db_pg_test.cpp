@@ -68,6 +68,14 @@ TEST_F(SharedDbPg, ModeOffTouchesNoDatabase) {
   (*unlock)();
 }
 
+// The lock reads the address as the entry does: a malformed one is refused
+// rather than taken as a host with no port.
+TEST_F(SharedDbPg, LockRefusesAnAddressTheEntryWouldRefuse) {
+  auto unlock = LockMigration(Doc(true, {"dbname=" + tdb.name()}, "no-port-here"), Fast());
+  ASSERT_FALSE(unlock);
+  EXPECT_NE(unlock.error().Text().find("invalid address"), std::string::npos) << unlock.error().Text();
+}
+
 TEST_F(SharedDbPg, LockCreatesTheSchemaInTheSharedDatabase) {
   ::testing::internal::CaptureStdout();
   auto unlock = LockMigration(Doc(true, {"search_path=tenant_a", "dbname=" + tdb.name(), "sslmode=disable"}), Fast());
