@@ -175,10 +175,7 @@ Result<std::shared_ptr<ServerEntry>> ServerEntry::New(Config config, platform::A
   std::weak_ptr<ServerEntry> weak = entry;
   r.Use(skip([weak](Context& ctx, const Next& next) {
     std::shared_ptr<const Middleware> m;
-    if (auto self = weak.lock()) {
-      std::lock_guard lock(self->metrics_mu_);
-      m = self->metrics_;
-    }
+    if (auto self = weak.lock()) m = self->metrics_.load();
     if (m) return (*m)(ctx, next);
     next();
   }));
@@ -258,9 +255,7 @@ void ServerEntry::Interrupt() {
 uint16_t ServerEntry::Port() const { return server_ ? server_->Port() : config_.port; }
 
 void ServerEntry::SetRequestMetrics(Middleware m) {
-  auto p = std::make_shared<const Middleware>(std::move(m));
-  std::lock_guard lock(metrics_mu_);
-  metrics_ = std::move(p);
+  metrics_.store(std::make_shared<const Middleware>(std::move(m)));
 }
 
 void RegisterServerEntryKind(platform::App& app, std::string section) {

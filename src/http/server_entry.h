@@ -41,8 +41,8 @@
 // Thread safety: router() and SetRequestMetrics may be used while serving.
 #pragma once
 
+#include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,8 +125,8 @@ class ServerEntry : public platform::Entry {
   std::shared_ptr<Router> router_;
   std::shared_ptr<platform::metrics::Registry> registry_;
   std::unique_ptr<Server> server_;
-  std::mutex metrics_mu_;
-  std::shared_ptr<const Middleware> metrics_;
+  // Set at start-up, read by every request.
+  std::atomic<std::shared_ptr<const Middleware>> metrics_;
 };
 
 // Registers the entry kind for the section `section`.

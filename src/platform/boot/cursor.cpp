@@ -30,13 +30,10 @@ class BasicPointer : public Pointer {
   std::shared_ptr<spdlog::logger> logger_;
 };
 
-std::mutex g_creator_mu;
-std::shared_ptr<const PointerCreator> g_creator;
+// Set at start-up, read by every request.
+std::atomic<std::shared_ptr<const PointerCreator>> g_creator;
 
-std::shared_ptr<const PointerCreator> RequestCreator() {
-  std::lock_guard lock(g_creator_mu);
-  return g_creator;
-}
+std::shared_ptr<const PointerCreator> RequestCreator() { return g_creator.load(); }
 
 // Operations open on this thread: (cursor, id, name), innermost last.
 struct OpenOp {
@@ -59,8 +56,7 @@ void Close(uint64_t id) {
 }  // namespace
 
 void SetRequestPointerCreator(PointerCreator creator) {
-  std::lock_guard lock(g_creator_mu);
-  g_creator = creator ? std::make_shared<const PointerCreator>(std::move(creator)) : nullptr;
+  g_creator.store(creator ? std::make_shared<const PointerCreator>(std::move(creator)) : nullptr);
 }
 
 Operation::Operation(Operation&& o) noexcept
