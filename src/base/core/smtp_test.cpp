@@ -73,7 +73,9 @@ class SmtpServer {
       // The server's own complaints (refused handshakes) go beside its log.
       FILE* err = std::fopen((log_ + ".stderr").c_str(), "w");
       if (err != nullptr) dup2(fileno(err), STDERR_FILENO);
-      std::string script = std::string(NURV_SOURCE_DIR) + "/src/base/core/smtp_test_server.py";
+      // CTest runs tests from the source root; a compiled-in absolute path
+      // would make every clone compile this file anew.
+      std::string script = "src/base/core/smtp_test_server.py";
       std::vector<std::string> args = {"/usr/bin/python3", script, "--tls", tls, "--log", log_};
       if (!cert.empty()) args.insert(args.end(), {"--cert", cert, "--key", key});
       std::vector<char*> argv;
