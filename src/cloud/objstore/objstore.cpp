@@ -125,6 +125,13 @@ Status CheckBucket(std::string_view bucket, bool dots_allowed) {
   return Ok();
 }
 
+Result<BucketRef> NewBucketRef(Credentials creds, std::string region, std::string bucket, bool dots_allowed,
+                               std::function<SysTime()> now) {
+  if (auto st = CheckRegion(region); !st) return Fail(st.error());
+  if (auto st = CheckBucket(bucket, dots_allowed); !st) return Fail(st.error());
+  return BucketRef{std::move(creds), std::move(region), std::move(bucket), std::move(now), {}};
+}
+
 std::string UriEncode(std::string_view s, bool keep_slash) {
   static const char* hex = "0123456789ABCDEF";
   std::string out;

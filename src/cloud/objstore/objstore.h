@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,6 +81,19 @@ Endpoint MakeEndpoint(std::string public_host, bool path_style = false);
 // Test code only: every store's requests go to this base URL
 // ("http://127.0.0.1:port"); empty restores the public hosts.
 void SetEndpointOverrideForTesting(std::string base_url);
+
+// What every client holds: keys, region, bucket, clock and endpoint.
+struct BucketRef {
+  Credentials creds;
+  std::string region;
+  std::string bucket;
+  std::function<SysTime()> now;  // empty: the system clock
+  Endpoint endpoint;
+  SysTime Now() const { return now ? now() : std::chrono::system_clock::now(); }
+};
+// Checks the region and bucket names; the caller sets the endpoint.
+Result<BucketRef> NewBucketRef(Credentials creds, std::string region, std::string bucket, bool dots_allowed,
+                               std::function<SysTime()> now);
 
 // Naming rules checked before a host is built.
 Status CheckRegion(std::string_view region);

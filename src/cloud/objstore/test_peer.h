@@ -65,3 +65,80 @@ class ChildProcess {
 };
 
 }  // namespace nurv::cloud::testing
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "cloud/objstore/objstore.h"
+#include "http/outbound_guard.h"
+#include "http/server.h"
+
+namespace nurv::cloud::testing {
+
+// The keys and frozen clock with which the vendors' SDK goldens were computed.
+inline const objstore::Credentials kGoldenKeys{"AKIDGOLDEN", "golden/secret+key"};
+inline const objstore::SysTime kGoldenTime = std::chrono::sys_days{std::chrono::year{2024} / 5 / 1} +
+                                             std::chrono::hours(2) + std::chrono::minutes(3) + std::chrono::seconds(4);
+
+// An in-process store on 127.0.0.1 that every store client reaches through
+// the endpoint override while the object lives. It records each request and
+// answers with what the test's handler says.
+class FakeStore {
+ public:
+  struct Seen {
+    std::string method, path, query, body, content_type;
+    bool has_content_type = false;
+    http::HeaderList headers;
+    std::string Header(std::string_view name) const {
+      for (const auto& [k, v] : headers) {
+        if (objstore::Lower(k) == objstore::Lower(name)) return v;
+      }
+      return {};
+    }
+  };
+  struct Answer {
+    int status = 200;
+    std::string body;
+  };
+  using Handler = std::function<Answer(const Seen&)>;
+
+  explicit FakeStore(Handler handler) : handler_(std::move(handler)) {
+    auto router = std::make_shared<http::Router>();
+    router->NoRoute([this](http::Context& ctx) {
+      Seen s{std::string(ctx.Method()), std::string(ctx.Path()), std::string(ctx.RawQuery()), ctx.Body(),
+             std::string(ctx.Header("Content-Type")), ctx.HasHeader("Content-Type"), ctx.RequestHeaders()};
+      Answer a;
+      {
+        std::lock_guard lock(mu_);
+        seen_.push_back(s);
+        a = handler_(s);
+      }
+      ctx.WriteString(a.status, a.body);
+    });
+    http::ServerOptions opts;
+    opts.address = "127.0.0.1";
+    server_ = std::make_unique<http::Server>(opts, router);
+    if (!server_->Start()) return;
+    (void)http::SetAllowedPrivateNetworks({"127.0.0.1/32"});
+    objstore::SetEndpointOverrideForTesting("http://127.0.0.1:" + std::to_string(server_->Port()));
+  }
+  ~FakeStore() {
+    objstore::SetEndpointOverrideForTesting("");
+    (void)http::SetAllowedPrivateNetworks({});
+    server_->Shutdown(std::chrono::seconds(5));
+  }
+  std::string host() const { return "127.0.0.1:" + std::to_string(server_->Port()); }
+  std::vector<Seen> seen() {
+    std::lock_guard lock(mu_);
+    return seen_;
+  }
+
+ private:
+  Handler handler_;
+  std::mutex mu_;
+  std::vector<Seen> seen_;
+  std::unique_ptr<http::Server> server_;
+};
+
+}  // namespace nurv::cloud::testing
