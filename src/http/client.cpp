@@ -59,6 +59,8 @@ size_t OnHeader(char* data, size_t size, size_t n, void* user) {
     // A new answer (after 100 Continue or a redirect): its headers replace
     // the earlier ones.
     t->resp->headers.clear();
+    size_t sp = line.find(' ');
+    t->resp->status_text = sp == std::string_view::npos ? std::string() : std::string(line.substr(sp + 1));
     return len;
   }
   size_t colon = line.find(':');

@@ -61,6 +61,9 @@ struct ClientRequest {
 
 struct ClientResponse {
   int status = 0;
+  // The status line less the protocol: "404 Not Found" (code alone when the
+  // server gave no reason).
+  std::string status_text;
   HeaderList headers;  // of the final answer, in order
   std::string body;
   // First value of a header, case-insensitive; empty when absent.

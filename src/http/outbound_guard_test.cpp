@@ -84,6 +84,7 @@ TEST_F(GuardedClientTest, RefusesLoopbackUntilAllowedAndNeverRedirects) {
   auto moved = guarded.Do(req);
   ASSERT_TRUE(moved) << moved.error().Text();
   EXPECT_EQ(moved->status, 302);
+  EXPECT_EQ(moved->status_text, "302 Found");
 
   // An unguarded client is not affected by the guard.
   ASSERT_TRUE(SetAllowedPrivateNetworks({}));
