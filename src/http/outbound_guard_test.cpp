@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <yaml-cpp/yaml.h>
+
 #include "http/client.h"
+#include "platform/boot/config_entry.h"
 #include "http/server.h"
 
 namespace nurv::http {
@@ -39,6 +42,18 @@ TEST(OutboundGuard, RefusesInternalAddressesUnlessAllowed) {
     ASSERT_FALSE(g) << bad;
     EXPECT_NE(g.error().Text().find(kAllowedPrivateNetworksKey), std::string::npos);
   }
+}
+
+TEST(OutboundGuard, ReadsTheAllowListFromTheConfiguration) {
+  platform::ConfigEntry config("config", YAML::Load("outbound:\n  allowedPrivateNetworks: [10.0.0.0/8, 127.0.0.1]\n"));
+  ASSERT_TRUE(ConfigureOutbound(config));
+  EXPECT_TRUE(ProcessOutboundGuard()->PermitsText("10.1.1.1"));
+  EXPECT_FALSE(ProcessOutboundGuard()->PermitsText("192.168.1.1"));
+  platform::ConfigEntry bad("config", YAML::Load("outbound:\n  allowedPrivateNetworks: nonsense\n"));
+  EXPECT_FALSE(ConfigureOutbound(bad));
+  EXPECT_TRUE(ProcessOutboundGuard()->PermitsText("10.1.1.1"));  // unchanged by a bad list
+  ASSERT_TRUE(SetAllowedPrivateNetworks({}));
+  EXPECT_FALSE(ProcessOutboundGuard()->PermitsText("10.1.1.1"));
 }
 
 class GuardedClientTest : public ::testing::Test {
