@@ -60,7 +60,15 @@ Result<http::ClientResponse> Post(std::string_view url, std::string body) {
   req.timeout = std::chrono::seconds(30);
   req.connect_timeout = std::chrono::seconds(10);
   req.max_response_bytes = kMaxAnswer;
-  return ChatClient().Do(req);
+  auto resp = ChatClient().Do(req);
+  if (resp) return resp;
+  // Robot addresses carry their token in the path (Slack): errors, which
+  // get logged, name only the scheme and host.
+  std::string text = resp.error().Text();
+  std::string shown = http::RedactUrl(url);
+  size_t host_end = shown.find('/', shown.find("://") + 3);
+  if (auto at = text.find(shown); at != std::string::npos) text.replace(at, shown.size(), shown.substr(0, host_end));
+  return Fail(Error::Plain(text));
 }
 
 enum class Answer { kErrcode, kLark };

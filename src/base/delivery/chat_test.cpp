@@ -160,6 +160,10 @@ TEST(ChatSenders, RefuseInternalAndOtherSchemesBeforeConnecting) {
   auto loop = sendWechatWork(peer.Channel("/ok", "WeChatWork"), "x");
   ASSERT_FALSE(loop.ok());
   EXPECT_NE(loop.error->Text().find("refused"), std::string::npos) << loop.error->Text();
+  Webhook slack = peer.Channel("/services/T000/B000/tokensecret", "Slack");
+  auto hidden = sendSlack(slack, "x", "");
+  ASSERT_FALSE(hidden.ok());
+  EXPECT_EQ(hidden.error->Text().find("tokensecret"), std::string::npos) << hidden.error->Text();
   for (std::string url : {"http://169.254.169.254/latest/meta-data", "http://[::1]:80/x", "http://10.0.0.1/hook"}) {
     Webhook w;
     w.URL = url;
