@@ -4,9 +4,11 @@
 #include <fmt/format.h>
 
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "http/context_impl.h"
+#include "http/outbound_guard.h"
 
 namespace nurv::http {
 
@@ -57,6 +59,8 @@ size_t OnHeader(char* data, size_t size, size_t n, void* user) {
     // A new answer (after 100 Continue or a redirect): its headers replace
     // the earlier ones.
     t->resp->headers.clear();
+    size_t sp = line.find(' ');
+    t->resp->status_text = sp == std::string_view::npos ? std::string() : std::string(line.substr(sp + 1));
     return len;
   }
   size_t colon = line.find(':');
@@ -154,16 +158,25 @@ Result<ClientResponse> Client::Do(const ClientRequest& req) const {
   Transfer t{&req, &resp};
   char errbuf[CURL_ERROR_SIZE] = {};
   curl_slist* headers = nullptr;
+  bool has_content_type = false;
   for (const auto& [k, v] : req.headers) {
     if (k.find_first_of(":\r\n") != std::string::npos || v.find_first_of("\r\n") != std::string::npos) {
       curl_slist_free_all(headers);
       pool_->Give(h);
       return fail(fmt::format("header {:?} holds a line break or colon", k));
     }
+    if (HeaderNameEquals(k, "Content-Type")) has_content_type = true;
     std::string line = v.empty() ? k + ";" : k + ": " + v;  // "Name;" sends an empty value
     headers = curl_slist_append(headers, line.c_str());
   }
   headers = curl_slist_append(headers, "Expect:");
+  if (!has_content_type) headers = curl_slist_append(headers, "Content-Type:");
+  std::optional<GuardedConnect> guard;
+  if (options_.guarded) {
+    guard.emplace(ProcessOutboundGuard());
+    guard->Install(h);
+  }
+  const bool follow = req.follow_redirects && !options_.guarded;
 
   auto timeout = req.timeout.count() > 0 ? req.timeout : kDefaultTimeout;
   auto connect = req.connect_timeout.count() > 0 ? req.connect_timeout : kDefaultConnectTimeout;
@@ -177,7 +190,7 @@ Result<ClientResponse> Client::Do(const ClientRequest& req) const {
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!options_.ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, options_.ca_file.c_str());
   curl_easy_setopt(h, CURLOPT_USERAGENT, options_.user_agent.c_str());
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, req.follow_redirects ? 1L : 0L);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(req.max_redirects));
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
@@ -202,6 +215,7 @@ Result<ClientResponse> Client::Do(const ClientRequest& req) const {
   curl_slist_free_all(headers);
   pool_->Give(h);
 
+  if (guard && guard->refused()) return fail(guard->RefusalText());
   if (t.too_large) return fail(fmt::format("answer larger than {} bytes", req.max_response_bytes));
   if (t.stopped) return fail("stopped by the body reader");
   if (rc != CURLE_OK) {

@@ -17,6 +17,13 @@
 // redirects followed only when asked, a bound on the size of the answer, no
 // "Expect: 100-continue" delay. Retries are the caller's.
 //
+// A body goes out as it is: without a "Content-Type" header of the caller's,
+// none is sent (libcurl would otherwise label it as a form).
+//
+// A guarded client (ClientOptions::guarded) opens connections only to
+// addresses the process's OutboundGuard permits and never follows redirects:
+// for hosts that come from users.
+//
 // Errors are plain errors whose text names the method, the URL without its
 // query and user info (signatures and keys travel there), and curl's reason.
 //
@@ -54,6 +61,9 @@ struct ClientRequest {
 
 struct ClientResponse {
   int status = 0;
+  // The status line less the protocol: "404 Not Found" (code alone when the
+  // server gave no reason).
+  std::string status_text;
   HeaderList headers;  // of the final answer, in order
   std::string body;
   // First value of a header, case-insensitive; empty when absent.
@@ -64,6 +74,9 @@ struct ClientOptions {
   std::string user_agent = "nurv";
   // Extra CA bundle (PEM) to trust instead of the system store; empty: system.
   std::string ca_file;
+  // Check every address connected against ProcessOutboundGuard(); redirects
+  // are then never followed.
+  bool guarded = false;
 };
 
 class Client {

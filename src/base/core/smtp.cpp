@@ -5,8 +5,10 @@
 
 #include <ctime>
 #include <memory>
+#include <optional>
 
 #include "base/core/crypto_util.h"
+#include "http/outbound_guard.h"
 #include "platform/boot/config_entry.h"
 
 namespace nurv::base {
@@ -225,6 +227,8 @@ Status SMTP::Send(const std::vector<std::string>& to, std::string_view subject, 
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(transport.timeout.count()));
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(transport.timeout.count()));
+    // Connection, dialogue and transfer share one limit.
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(transport.timeout.count()));
     // Credentials only ever travel over TLS: with a user name, TLS is
     // required (a missing STARTTLS offer fails the send); without one, TLS
     // is used whenever offered.
@@ -241,9 +245,15 @@ Status SMTP::Send(const std::vector<std::string>& to, std::string_view subject, 
     curl_easy_setopt(c, CURLOPT_READFUNCTION, &ReadBody);
     curl_easy_setopt(c, CURLOPT_READDATA, &up);
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+    std::optional<http::GuardedConnect> guard;
+    if (transport.guard) {
+      guard.emplace(transport.guard);
+      guard->Install(c);
+    }
 
     CURLcode rc = curl_easy_perform(c);
     if (rc == CURLE_OK) return Ok();
+    if (guard && guard->refused()) return Fail(Error::Plain("mail: " + guard->RefusalText()));
     bool closed = rc == CURLE_SEND_ERROR || rc == CURLE_RECV_ERROR || rc == CURLE_GOT_NOTHING;
     if (closed && !up.started && attempt == 0) continue;
     std::string text = "mail: ";

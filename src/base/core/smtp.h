@@ -18,6 +18,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,9 @@
 namespace nurv::platform {
 class ConfigEntry;
 }
+namespace nurv::http {
+class OutboundGuard;
+}
 
 namespace nurv::base {
 
@@ -43,6 +47,8 @@ struct SmtpTransport {
   int implicit_tls_port = 465;
   // Extra trusted roots in PEM (tests); empty means the system's roots only.
   std::string ca_file;
+  // For relays a user named: every address connected is checked first.
+  std::shared_ptr<const http::OutboundGuard> guard;
 };
 
 struct SMTP {

@@ -1,0 +1,55 @@
+// The export Manager: a user's bill-export targets (create, list, read,
+// update, delete) and, for one target, its exported files and download
+// links. Every answer carries the secret key masked.
+//
+// Thread safety: holds no mutable state; calls may run concurrently.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/core/crypto.h"
+#include "base/core/req_meta.h"
+#include "base/delivery/bill_export.h"
+#include "base/delivery/records_pending.h"
+
+namespace nurv::base {
+
+struct CreateBillExportReq {
+  std::string Name, Provider, AccessKey, SecretKey, Region, Bucket, FilePrefix, FolderName;
+};
+struct UpdateBillExportReq {
+  std::string Provider, Name, Region, Bucket, FilePrefix, FolderName;
+  std::vector<std::string> AccountIds;
+  std::string AccessKey, SecretKey;
+};
+struct ListBillExportFilesReq {
+  int PageCount = 0;
+  std::string NextToken, Prefix, AccountId;
+};
+
+class ExportManager {
+ public:
+  // store: the main database's bill-export operations; ring: the key ring.
+  ExportManager(BillExportStore& store, KeyRing* ring) : nurvDB_(store), crypto_(ring) {}
+
+  Result<BillExport> CreateBillExport(const ReqMeta& meta, const CreateBillExportReq& req);
+  Result<BillExportList> ListBillExport(const ReqMeta& meta);
+  Result<BillExport> GetBillExport(const ReqMeta& meta, std::string_view id);
+  Result<BillExport> UpdateBillExport(const ReqMeta& meta, std::string_view id, const UpdateBillExportReq& req);
+  Status DeleteBillExport(const ReqMeta& meta, std::string_view id);
+  Result<std::pair<BillExportFileList, std::string>> ListBillExportFiles(const ReqMeta& meta, std::string_view id,
+                                                                        const ListBillExportFilesReq& req);
+  Result<std::string> GetLink(const ReqMeta& meta, std::string_view id, std::string_view key);
+
+ private:
+  // The stored record (key sealed); failures coded as the operation pointer does.
+  Result<BillExport> Load(const ReqMeta& meta, std::string_view id);
+
+  BillExportStore& nurvDB_;
+  KeyRing* crypto_;
+};
+
+}  // namespace nurv::base
