@@ -115,6 +115,7 @@ enum FieldFlag : uint32_t {
 struct FieldDesc {
   std::string name;      // declared member name (AccountID)
   std::string json_key;  // "accountId"
+  std::string yaml_key;  // set only where the YAML key differs (record_yaml.h)
   std::string column;    // account_id unless set
   std::string sql_type;  // the codec's unless set
   std::string default_value;  // SQL default expression, empty for none
@@ -160,6 +161,8 @@ struct RecordDesc {
   std::vector<ForeignKeyDesc> foreign_keys;
 
   const FieldDesc* FindJson(std::string_view key) const;  // exact, then ignoring case
+  // As FindJson over the YAML keys (the JSON key where none is set).
+  const FieldDesc* FindYaml(std::string_view key) const;
   const FieldDesc* FindColumn(std::string_view column) const;
   const FieldDesc* FindName(std::string_view name) const;
   const FieldDesc* SoftDeleteField() const;
@@ -207,6 +210,8 @@ class FieldRef {
   FieldRef& CreateTime() { return Flag(kCreateTime); }
   FieldRef& UpdateTime() { return Flag(kUpdateTime); }
   FieldRef& Column(std::string_view c) { f().column = c; return *this; }
+  // The key of the field in YAML documents, where it differs from the JSON key.
+  FieldRef& Yaml(std::string_view k) { f().yaml_key = k; return *this; }
   FieldRef& Type(std::string_view t) { f().sql_type = t; return *this; }
   FieldRef& Default(std::string_view v) { f().default_value = v; return *this; }
   // Without a name the index is idx_<table>_<column>, the usual single-column name.
