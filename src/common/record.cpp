@@ -180,8 +180,14 @@ void EmbedInto(RecordDesc& d, const RecordDesc& inner, void* (*access)(void*)) {
 
 void WriteRecord(JsonWriter& w, const RecordDesc& d, const void* record) {
   w.BeginObject();
+  WriteRecordMembers(w, d, record);
+  w.EndObject();
+}
+
+void WriteRecordMembers(JsonWriter& w, const RecordDesc& d, const void* record, std::string_view skip_key) {
   for (const auto& f : d.fields) {
     if (f.Has(kNoJson)) continue;
+    if (!skip_key.empty() && f.json_key == skip_key) continue;
     const void* p = f.Get(record);
     bool empty = f.codec->empty(p);
     if (empty && f.Has(kOmitEmpty)) continue;
@@ -198,7 +204,6 @@ void WriteRecord(JsonWriter& w, const RecordDesc& d, const void* record) {
       f.codec->write(w, p);
     }
   }
-  w.EndObject();
 }
 
 namespace detail {
