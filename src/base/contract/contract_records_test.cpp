@@ -7,6 +7,7 @@
 #include "base/contract/allocation_api.h"
 #include "base/contract/bill_ops_api.h"
 #include "base/contract/bill_request.h"
+#include "base/contract/bill_views_api.h"
 #include "base/contract/discount_api.h"
 #include "base/contract/exchange_api.h"
 #include "base/contract/export_api.h"
@@ -268,6 +269,67 @@ TEST(CatalogueRecords, JsonKeysOrderAndOmissions) {
       {common::ToJson(ListRBillRangeSummaryResp{}), R"({"code":0,"data":{"summaries":[],"total":0},"error":{}})"},
   };
   for (const auto& [got, want] : cases) EXPECT_EQ(got, want);
+}
+
+}  // namespace
+}  // namespace nurv::base
+
+namespace nurv::base {
+namespace {
+
+TEST(BillViews, RequestDefaultsAndAllAccountAnswers) {
+  const auto now = common::ZonedTime::Date(2024, 8, 15, 12, 0, 0, 0, common::TimeZone::Utc());
+  ListUBillReq u;
+  Normalise(u, now);
+  EXPECT_EQ(u.Granularity, "monthly");
+  EXPECT_EQ(u.TimePeriod.Start, "2024-05-01");
+  EXPECT_EQ(u.TimePeriod.End, "2024-08-15");
+  ListDBillReq d;
+  d.TimePeriod = {"2024-01", "2024-02"};
+  d.Granularity = "daily";
+  Normalise(d, now);
+  EXPECT_EQ(d.TimePeriod.Start, "2024-01");
+  GetDBillAsExcelReq x;
+  Normalise(x, now);
+  EXPECT_EQ(x.Month, "2024-08");
+  ListUBillRBillSummaryReq s;
+  s.Timestamp = "2024-08";
+  EXPECT_EQ(GetTimePeriod(s), (common::TimePeriod{"2024-08", "2024-08"}));
+
+  auto bill_of = [](std::string id, double invoice, double payment) {
+    ABill a;
+    a.Id = std::move(id);
+    a.Bill = NewBill("monthly", "2024-08", "USD");
+    a.Bill.Invoice.Curr->Total = invoice;
+    a.Bill.Payment.Curr->Total = payment;
+    return a;
+  };
+  PBillList list;
+  for (const char* ts : {"2024-07", "2024-08"}) {
+    auto p = PBill::New("monthly", ts);
+    p->Bill.Currency = "USD";
+    p->ABills = {bill_of("a", 1, 9), bill_of("b", 5, 2)};
+    list.push_back(p);
+  }
+  ListProvBillResp l;
+  l.Finish(list);
+  ASSERT_EQ(l.Data.DataPlane.Bills.size(), 2u);
+  EXPECT_EQ(l.Data.DataPlane.Bills[0]->Timestamp(), "2024-08");
+  EXPECT_EQ(l.Data.DataPlane.Bills[0]->ABills[0].Id, "b");  // by invoice
+  EXPECT_EQ(l.ExtractDomainMeta().at("timePeriod"), "2024-07 ~ 2024-08");
+  EXPECT_EQ(ListProvBillResp{}.ExtractDomainMeta().at("currency"), "");
+  GetProvBillResp g;
+  g.Finish(list[1]);
+  EXPECT_EQ(g.Data.DataPlane.Bill->ABills[0].Id, "a");  // by payment
+  std::string json = common::ToJson(GetProvBillResp{});
+  EXPECT_EQ(json, R"({"code":0,"data":{"chartPlane":{},"dataPlane":{"bill":null},"botPlane":{}},"error":{}})");
+  GetProvBillReq req;
+  req.Option.TeamShareOnly = {true, "t1"};
+  EXPECT_EQ(common::ToJson(req),
+            R"({"month":"","toCurrency":"","groupBy":"","userShareOnly":false,"teamShareOnly":{"enabled":true,"teamId":"t1"}})");
+  SunBurstChild leaf{"g", 1.5, {}};
+  SunBurstChild root{"AWS", std::nullopt, {leaf}};
+  EXPECT_EQ(common::ToJson(root), R"({"name":"AWS","children":[{"name":"g","value":1.5}]})");
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ std::shared_ptr<PBill> PBill::New(std::string_view granularity, std::string_view
 
 void PBill::AddABill(ABill bill) {
   if (bill.Bill.Timestamp != Bill.Timestamp) return;
-  std::lock_guard lock(locker_);
+  std::lock_guard lock(locker_.mu);
   ABills.push_back(std::move(bill));
 }
 

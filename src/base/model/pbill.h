@@ -99,7 +99,14 @@ struct PBill {
   BillOverviewPeriod ToBillOverviewPeriod() const;
 
  private:
-  std::mutex locker_;  // guards ABills during AddABill
+  // A lock that copies as a fresh one: it is never part of the bill's value.
+  struct Locker {
+    std::mutex mu;
+    Locker() = default;
+    Locker(const Locker&) {}
+    Locker& operator=(const Locker&) { return *this; }
+  };
+  Locker locker_;  // guards ABills during AddABill
 };
 
 using PBillList = std::vector<std::shared_ptr<PBill>>;

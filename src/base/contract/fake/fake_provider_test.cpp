@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/core/req_meta.h"
+#include "base/contract/provider_optional.h"
 #include "error/nerr.h"
 
 namespace nurv::base {
@@ -116,6 +117,62 @@ TEST(FakeProvider, MadeFromDefinitions) {
     ASSERT_TRUE(fake) << def->Name;
     EXPECT_EQ(fake->GetDef()->Index, def->Index);
   }
+}
+
+}  // namespace
+}  // namespace nurv::base
+
+namespace nurv::base {
+namespace {
+
+class CoverageFake : public FakeProvider, public VTagCoverageProvider, public RBillRangeAmountsLister {
+ public:
+  using FakeProvider::FakeProvider;
+  Result<VTagCoverage> GetVTagCoverage(const ReqMeta&, const Account&, const GetVTagCoverageReq&) override {
+    return VTagCoverage{10, 4, {}};
+  }
+  Result<std::vector<RBillRangeAmount>> ListRBillRangeAmounts(const ReqMeta&, const Account&,
+                                                              const ListRBillRangeSummaryReq&) override {
+    return Fail(nerr::ResourceNotSupported());
+  }
+};
+
+TEST(OptionalInterfaces, FallbacksWithoutTheAbility) {
+  auto fake = FakeProvider::Of("Linode");
+  ReqMeta meta;
+  Account a;
+  auto cal = ListSubscriptionCalendar(*fake, meta, a, SubscriptionCalendarReq{});
+  ASSERT_FALSE(cal);
+  EXPECT_EQ(cal.error().Code, 5000);
+  auto cov = GetVTagCoverage(*fake, meta, a, GetVTagCoverageReq{});
+  ASSERT_TRUE(cov);
+  EXPECT_EQ(common::ToJson(*cov), R"({"supported":false,"coverage":{"total":0,"assigned":0}})");
+  auto resellers = Resellers(*fake);
+  ASSERT_FALSE(resellers);
+  EXPECT_EQ(resellers.error().Code, 1006);
+  EXPECT_EQ(resellers.error().PublicMsg, "reseller not supported for this provider");
+  auto range = ListRBillRangeSummary(*fake, meta, a, ListRBillRangeSummaryReq{});
+  ASSERT_FALSE(range);
+  EXPECT_EQ(range.error().Code, 5003);
+  auto amounts = ListRBillRangeAmounts(*fake, meta, a, ListRBillRangeSummaryReq{});
+  ASSERT_TRUE(amounts);
+  EXPECT_TRUE(amounts->empty());
+  EXPECT_EQ(As<DiskLister>(std::static_pointer_cast<Provider>(fake)), nullptr);
+}
+
+TEST(OptionalInterfaces, AnAdapterWithTheAbilityAnswers) {
+  auto def = MarshalDef(DefDocument("gcp"));
+  ASSERT_TRUE(def);
+  CoverageFake fake(*def);
+  ReqMeta meta;
+  Account a;
+  auto cov = GetVTagCoverage(fake, meta, a, GetVTagCoverageReq{});
+  ASSERT_TRUE(cov);
+  EXPECT_TRUE(cov->Supported);
+  EXPECT_EQ(cov->Coverage.Total, 10);
+  auto amounts = ListRBillRangeAmounts(fake, meta, a, ListRBillRangeSummaryReq{});
+  ASSERT_TRUE(amounts);  // 5003 from the adapter counts as empty
+  EXPECT_TRUE(amounts->empty());
 }
 
 }  // namespace
