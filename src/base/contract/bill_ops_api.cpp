@@ -120,4 +120,8 @@ void ListABillStatusData::Describe(common::RecordBuilder<ListABillStatusData>& b
   NURV_FIELD(b, StatusList, "statusList");
 }
 
+void ListUsageData::Describe(common::RecordBuilder<ListUsageData>& b) {
+  NURV_FIELD(b, UsageList, "usageList");
+}
+
 }  // namespace nurv::base

@@ -11,6 +11,7 @@
 
 #include "base/contract/api_envelope.h"
 #include "base/contract/provider_results.h"
+#include "base/contract/usage.h"
 #include "base/model/amount.h"
 #include "base/model/includes.h"
 #include "common/record.h"
@@ -148,6 +149,11 @@ struct ListABillStatusData {
   static void Describe(common::RecordBuilder<ListABillStatusData>& b);
 };
 
+struct ListUsageData {
+  base::UsageList UsageList;
+  static void Describe(common::RecordBuilder<ListUsageData>& b);
+};
+
 
 using ClearABillResp = Envelope<SuccessData>;
 using UpdateRawBillResp = Envelope<SuccessData>;
@@ -155,6 +161,7 @@ using PurgeABillResp = Envelope<SuccessJobData>;
 using GetABillBalanceResp = Envelope<GetABillBalanceData>;
 using GetABillStatusResp = Envelope<GetABillStatusData>;
 using ListABillStatusResp = Envelope<ListABillStatusData>;
+using ListUsageResp = Envelope<ListUsageData>;
 using SubscriptionCalendarResp = Envelope<SubscriptionCalendar>;
 
 }  // namespace nurv::base

@@ -60,15 +60,6 @@ void GetUBillUsageAllReq::Describe(common::RecordBuilder<GetUBillUsageAllReq>& b
   NURV_FIELD(b, Limit, "limit");
 }
 
-void GetUBillSankeyReq::Describe(common::RecordBuilder<GetUBillSankeyReq>& b) {
-  NURV_FIELD(b, RulesetId, "rulesetId");
-  NURV_FIELD(b, DomainId, "domainId").NoJson();
-  NURV_FIELD(b, UnitId, "unitId").NoJson();
-  NURV_FIELD(b, TimePeriod, "timePeriod");
-  NURV_FIELD(b, Granularity, "granularity");
-  NURV_FIELD(b, ToCurrency, "toCurrency");
-}
-
 void GetUBillUsageReq::Describe(common::RecordBuilder<GetUBillUsageReq>& b) {
   NURV_FIELD(b, Timestamp, "timestamp");
   NURV_FIELD(b, Granularity, "granularity");
@@ -124,6 +115,53 @@ void ListUBillUsageReq::Describe(common::RecordBuilder<ListUBillUsageReq>& b) {
   NURV_FIELD(b, IterateAll, "iterateAll");
 }
 
+void ListProvUsageReq::Describe(common::RecordBuilder<ListProvUsageReq>& b) {
+  NURV_FIELD(b, Month, "month");
+  NURV_FIELD(b, ToCurrency, "toCurrency");
+  NURV_FIELD(b, GroupBy, "groupBy");
+  NURV_FIELD(b, HasLimit, "hasLimit");
+  NURV_EMBED(b, Option);
+}
+
+void ListAiUsageAggReq::Describe(common::RecordBuilder<ListAiUsageAggReq>& b) {
+  NURV_FIELD(b, Granularity, "granularity");
+  NURV_FIELD(b, TimePeriod, "timePeriod");
+  NURV_FIELD(b, ToCurrency, "toCurrency");
+  NURV_FIELD(b, AccountId, "accountId");
+  NURV_FIELD(b, HasLimit, "hasLimit");
+  NURV_EMBED(b, Option);
+}
+
+void PBillAccountUsage::Describe(common::RecordBuilder<PBillAccountUsage>& b) {
+  NURV_FIELD(b, AccountId, "accountId");
+  NURV_FIELD(b, AccountName, "accountName");
+  NURV_FIELD(b, AccountType, "accountType");
+  NURV_FIELD(b, ByGroup, "byGroup");
+}
+
+void PBillUsage::Describe(common::RecordBuilder<PBillUsage>& b) {
+  NURV_FIELD(b, Granularity, "granularity");
+  NURV_FIELD(b, Timestamp, "timestamp");
+  NURV_FIELD(b, Currency, "currency");
+  NURV_FIELD(b, Accounts, "accounts");
+}
+
+void UBillUsageAllDataPlane::Describe(common::RecordBuilder<UBillUsageAllDataPlane>& b) {
+  NURV_FIELD(b, DomainId, "domainId");
+  NURV_FIELD(b, DomainName, "domainName");
+  NURV_FIELD(b, UnitId, "unitId");
+  NURV_FIELD(b, UnitName, "unitName");
+  NURV_FIELD(b, Usage, "usage");
+}
+
+void UsageDataPlane::Describe(common::RecordBuilder<UsageDataPlane>& b) {
+  NURV_FIELD(b, Usage, "usage");
+}
+
+void ProvUsageDataPlane::Describe(common::RecordBuilder<ProvUsageDataPlane>& b) {
+  NURV_FIELD(b, Usage, "usage");
+}
+
 void SunBurstChild::Describe(common::RecordBuilder<SunBurstChild>& b) {
   NURV_FIELD(b, Name, "name");
   NURV_FIELD(b, Value, "value").OmitEmpty();
@@ -159,6 +197,18 @@ void GetUBillSankeyData::Describe(common::RecordBuilder<GetUBillSankeyData>& b) 
 }
 
 void GetPBillSunBurstData::Describe(common::RecordBuilder<GetPBillSunBurstData>& b) {
+  NURV_FIELD(b, DataPlane, "dataPlane");
+}
+
+void GetUBillUsageAllData::Describe(common::RecordBuilder<GetUBillUsageAllData>& b) {
+  NURV_FIELD(b, DataPlane, "dataPlane");
+}
+
+void GetUBillUsageData::Describe(common::RecordBuilder<GetUBillUsageData>& b) {
+  NURV_FIELD(b, DataPlane, "dataPlane");
+}
+
+void ListProvUsageData::Describe(common::RecordBuilder<ListProvUsageData>& b) {
   NURV_FIELD(b, DataPlane, "dataPlane");
 }
 

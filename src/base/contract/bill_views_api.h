@@ -11,6 +11,8 @@
 
 #include "base/contract/api_envelope.h"
 #include "base/contract/export_api.h"
+#include "base/contract/ubill_usage.h"
+#include "base/contract/usage_v2.h"
 #include "base/db/orm/scope.h"
 #include "base/model/pbill.h"
 #include "base/model/sankey.h"
@@ -83,16 +85,6 @@ struct GetUBillUsageAllReq {
   static void Describe(common::RecordBuilder<GetUBillUsageAllReq>& b);
 };
 
-struct GetUBillSankeyReq {
-  std::string RulesetId;
-  std::string DomainId;  // internal
-  std::string UnitId;  // internal
-  common::TimePeriod TimePeriod;
-  std::string Granularity;
-  std::string ToCurrency;
-  static void Describe(common::RecordBuilder<GetUBillSankeyReq>& b);
-};
-
 struct GetUBillUsageReq {
   std::string Timestamp;
   std::string Granularity;
@@ -153,6 +145,60 @@ struct ListUBillUsageReq {
   static void Describe(common::RecordBuilder<ListUBillUsageReq>& b);
 };
 
+struct ListProvUsageReq {
+  std::string Month;
+  std::string ToCurrency;
+  std::string GroupBy;
+  bool HasLimit = false;
+  base::PBillOption Option;
+  static void Describe(common::RecordBuilder<ListProvUsageReq>& b);
+};
+
+struct ListAiUsageAggReq {
+  std::string Granularity;
+  common::TimePeriod TimePeriod;
+  std::string ToCurrency;
+  std::string AccountId;
+  bool HasLimit = false;
+  base::PBillOption Option;
+  static void Describe(common::RecordBuilder<ListAiUsageAggReq>& b);
+};
+
+struct PBillAccountUsage {
+  std::string AccountId;
+  std::string AccountName;
+  std::string AccountType;
+  base::UsageByGroupList ByGroup;
+  static void Describe(common::RecordBuilder<PBillAccountUsage>& b);
+};
+
+struct PBillUsage {
+  std::string Granularity;
+  std::string Timestamp;
+  std::string Currency;
+  std::vector<base::PBillAccountUsage> Accounts;
+  static void Describe(common::RecordBuilder<PBillUsage>& b);
+};
+
+struct UBillUsageAllDataPlane {
+  std::string DomainId;
+  std::string DomainName;
+  std::string UnitId;
+  std::string UnitName;
+  base::UBillUsage Usage;
+  static void Describe(common::RecordBuilder<UBillUsageAllDataPlane>& b);
+};
+
+struct UsageDataPlane {
+  base::UBillUsage Usage;
+  static void Describe(common::RecordBuilder<UsageDataPlane>& b);
+};
+
+struct ProvUsageDataPlane {
+  base::PBillUsage Usage;
+  static void Describe(common::RecordBuilder<ProvUsageDataPlane>& b);
+};
+
 struct SunBurstChild {
   std::string Name;
   std::optional<double> Value;
@@ -191,6 +237,7 @@ struct ProvBillDataPlane {
 
 
 using GetPBillSunBurstReq = GetPBillSankeyReq;
+using GetUBillSankeyReq = ListUBillReq;
 using PBillRef = std::shared_ptr<PBill>;
 
 // The all-account bills of a time range (POST /prov/bills).
@@ -261,9 +308,27 @@ struct GetPBillSunBurstData {
   static void Describe(common::RecordBuilder<GetPBillSunBurstData>& b);
 };
 
+struct GetUBillUsageAllData {
+  base::UBillUsageAllDataPlane DataPlane;
+  static void Describe(common::RecordBuilder<GetUBillUsageAllData>& b);
+};
+
+struct GetUBillUsageData {
+  base::UsageDataPlane DataPlane;
+  static void Describe(common::RecordBuilder<GetUBillUsageData>& b);
+};
+
+struct ListProvUsageData {
+  base::ProvUsageDataPlane DataPlane;
+  static void Describe(common::RecordBuilder<ListProvUsageData>& b);
+};
+
 
 using GetUBillSankeyResp = Envelope<GetUBillSankeyData>;
 using GetPBillSankeyResp = GetUBillSankeyResp;
 using GetPBillSunBurstResp = Envelope<GetPBillSunBurstData>;
+using GetUBillUsageAllResp = Envelope<GetUBillUsageAllData>;
+using GetUBillUsageResp = Envelope<GetUBillUsageData>;
+using ListProvUsageResp = Envelope<ListProvUsageData>;
 
 }  // namespace nurv::base

@@ -327,6 +327,13 @@ TEST(BillViews, RequestDefaultsAndAllAccountAnswers) {
   req.Option.TeamShareOnly = {true, "t1"};
   EXPECT_EQ(common::ToJson(req),
             R"({"month":"","toCurrency":"","groupBy":"","userShareOnly":false,"teamShareOnly":{"enabled":true,"teamId":"t1"}})");
+  ListProvUsageReq usage;
+  usage.Month = "2024-08";
+  usage.Option.UserShareOnly = true;
+  EXPECT_EQ(common::ToJson(usage),
+            R"({"month":"2024-08","toCurrency":"","groupBy":"","hasLimit":false,"userShareOnly":true,)"
+            R"("teamShareOnly":{"enabled":false,"teamId":""}})");
+  EXPECT_EQ(common::ToJson(ListUsageResp{}), R"({"code":0,"data":{"usageList":[]},"error":{}})");
   SunBurstChild leaf{"g", 1.5, {}};
   SunBurstChild root{"AWS", std::nullopt, {leaf}};
   EXPECT_EQ(common::ToJson(root), R"({"name":"AWS","children":[{"name":"g","value":1.5}]})");
