@@ -109,6 +109,15 @@ TEST(ProviderDef, EveryShippedDocumentMatchesTheTable) {
     EXPECT_NE(json.find("\"credPermissions\":["), std::string::npos);
   }
   EXPECT_EQ(seen.size(), 19u);
+  auto aws = MarshalDef(DefDocument("aws"));
+  ASSERT_TRUE(aws);
+  ASSERT_EQ(aws->CredPermissions.size(), 26u);
+  EXPECT_EQ(aws->CredPermissions[0].Code, "iam:ListAttachedUserPolicies");
+  EXPECT_EQ(aws->CredPermissions[25].Extra.at("usageWhen"), "bucketSettings");
+  auto tencent = MarshalDef(DefDocument("tencent"));
+  ASSERT_TRUE(tencent);
+  ASSERT_EQ(tencent->CredPermissions.size(), 9u);
+  EXPECT_EQ(tencent->CredPermissions[2].API.Name, "DescribeBillDetail");
   EXPECT_FALSE(DefDocument("tencent").empty());
   EXPECT_TRUE(DefDocument("nope").empty());
 }
