@@ -67,13 +67,6 @@ void AllocationProgress::Describe(common::RecordBuilder<AllocationProgress>& b) 
   NURV_FIELD(b, Untagged, "untagged").OmitEmpty();
 }
 
-void AllocationUnitShare::Describe(common::RecordBuilder<AllocationUnitShare>& b) {
-  NURV_FIELD(b, UnitName, "unitName");
-  NURV_FIELD(b, UnitId, "unitId");
-  NURV_FIELD(b, Exist, "exist");
-  NURV_FIELD(b, Coverage, "coverage");
-}
-
 void AllocationCombo::Describe(common::RecordBuilder<AllocationCombo>& b) {
   NURV_FIELD(b, Amount, "amount");
   NURV_FIELD(b, DimList, "dimList");

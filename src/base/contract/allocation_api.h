@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/alloc/mapping_views.h"
 #include "base/contract/api_envelope.h"
 #include "base/db/orm/scope.h"
 #include "base/model/abill.h"
@@ -91,21 +92,12 @@ struct AllocationProgress {
   static void Describe(common::RecordBuilder<AllocationProgress>& b);
 };
 
-// The share of one unit in a combination.
-struct AllocationUnitShare {
-  std::string UnitName;
-  std::string UnitId;
-  bool Exist = false;
-  double Coverage = 0;
-  static void Describe(common::RecordBuilder<AllocationUnitShare>& b);
-};
-
 struct AllocationCombo {
   double Amount = 0;
   base::ABillGroupRowDimList DimList;
   std::string DimListId;
   std::string LastMonth;
-  std::vector<base::AllocationUnitShare> UnitMappingList;
+  std::vector<base::UnitMappingExt> UnitMappingList;
   static void Describe(common::RecordBuilder<AllocationCombo>& b);
 };
 

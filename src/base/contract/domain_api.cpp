@@ -46,4 +46,13 @@ void MountUnitData::Describe(common::RecordBuilder<MountUnitData>& b) {
   NURV_FIELD(b, MountPointId, "mountPointId");
 }
 
+void GetRulesetMonthlyMappingData::Describe(common::RecordBuilder<GetRulesetMonthlyMappingData>& b) {
+  NURV_FIELD(b, MonthlyMapping, "monthlyMapping");
+}
+
+void CopyRulesetMonthlyMappingData::Describe(common::RecordBuilder<CopyRulesetMonthlyMappingData>& b) {
+  NURV_FIELD(b, Success, "success");
+  NURV_FIELD(b, MonthlyMapping, "monthlyMapping");
+}
+
 }  // namespace nurv::base

@@ -1,10 +1,12 @@
 // The request bodies of the bill-organisation routes for domains, units,
-// mounted units and rulesets, and their success-only answers.
+// mounted units and rulesets, and the answers that carry no stored
+// organisation record.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "base/alloc/mapping_views.h"
 #include "base/contract/api_envelope.h"
 #include "common/record.h"
 
@@ -62,6 +64,17 @@ struct MountUnitData {
   static void Describe(common::RecordBuilder<MountUnitData>& b);
 };
 
+struct GetRulesetMonthlyMappingData {
+  base::MonthlyMappingExt MonthlyMapping;
+  static void Describe(common::RecordBuilder<GetRulesetMonthlyMappingData>& b);
+};
+
+struct CopyRulesetMonthlyMappingData {
+  bool Success = false;
+  base::MonthlyMappingExt MonthlyMapping;
+  static void Describe(common::RecordBuilder<CopyRulesetMonthlyMappingData>& b);
+};
+
 
 using DeleteDomainResp = Envelope<SuccessData>;
 using DeleteUnitResp = Envelope<SuccessData>;
@@ -72,5 +85,7 @@ using SetResourceMappingResp = Envelope<SuccessData>;
 using TransferResourceMappingResp = Envelope<SuccessData>;
 using DeleteResourceMappingResp = Envelope<SuccessData>;
 using MountUnitResp = Envelope<MountUnitData>;
+using GetRulesetMonthlyMappingResp = Envelope<GetRulesetMonthlyMappingData>;
+using CopyRulesetMonthlyMappingResp = Envelope<CopyRulesetMonthlyMappingData>;
 
 }  // namespace nurv::base
