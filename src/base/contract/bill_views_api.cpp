@@ -158,6 +158,10 @@ void UsageDataPlane::Describe(common::RecordBuilder<UsageDataPlane>& b) {
   NURV_FIELD(b, Usage, "usage");
 }
 
+void UBillUsageAllData::Describe(common::RecordBuilder<UBillUsageAllData>& b) {
+  NURV_FIELD(b, DataPlane, "dataPlane");
+}
+
 void ProvUsageDataPlane::Describe(common::RecordBuilder<ProvUsageDataPlane>& b) {
   NURV_FIELD(b, Usage, "usage");
 }
@@ -197,10 +201,6 @@ void GetUBillSankeyData::Describe(common::RecordBuilder<GetUBillSankeyData>& b) 
 }
 
 void GetPBillSunBurstData::Describe(common::RecordBuilder<GetPBillSunBurstData>& b) {
-  NURV_FIELD(b, DataPlane, "dataPlane");
-}
-
-void GetUBillUsageAllData::Describe(common::RecordBuilder<GetUBillUsageAllData>& b) {
   NURV_FIELD(b, DataPlane, "dataPlane");
 }
 
@@ -288,6 +288,23 @@ void ProvBillData::Describe(common::RecordBuilder<ProvBillData>& b) {
   NURV_FIELD(b, ChartPlane, "chartPlane");
   NURV_FIELD(b, DataPlane, "dataPlane");
   NURV_FIELD(b, BotPlane, "botPlane");
+}
+
+void GetUBillUsageAllResp::Describe(common::RecordBuilder<GetUBillUsageAllResp>& b) {
+  NURV_FIELD(b, Code, "code");
+  NURV_FIELD(b, Data, "data");
+  NURV_FIELD(b, Error, "error");
+}
+
+std::map<std::string, std::string> GetUBillUsageAllResp::ExtractAccountMeta() const {
+  std::map<std::string, std::string> m{{"currency", ""}, {"granularity", ""}, {"timePeriod", ""}};
+  const UBillUsage& usage = Data.DataPlane.Usage;
+  if (usage.UsageList.empty() || !usage.UsageList.front() || !usage.UsageList.front()->UsageByGroup) return m;
+  const base::Bill& bill = usage.UsageList.front()->UsageByGroup->Bill;
+  m["currency"] = bill.Currency;
+  m["granularity"] = bill.Granularity;
+  m["timePeriod"] = usage.Timestamp + " ~ " + usage.Timestamp;
+  return m;
 }
 
 void GetProvBillResp::Describe(common::RecordBuilder<GetProvBillResp>& b) {

@@ -194,6 +194,11 @@ struct UsageDataPlane {
   static void Describe(common::RecordBuilder<UsageDataPlane>& b);
 };
 
+struct UBillUsageAllData {
+  base::UBillUsageAllDataPlane DataPlane;
+  static void Describe(common::RecordBuilder<UBillUsageAllData>& b);
+};
+
 struct ProvUsageDataPlane {
   base::PBillUsage Usage;
   static void Describe(common::RecordBuilder<ProvUsageDataPlane>& b);
@@ -292,6 +297,13 @@ struct ProvBillData {
   static void Describe(common::RecordBuilder<ProvBillData>& b);
 };
 
+struct GetUBillUsageAllResp : Envelope<UBillUsageAllData> {
+  static void Describe(common::RecordBuilder<GetUBillUsageAllResp>& b);
+  // "currency" and "granularity" of the first usage group's bill and
+  // "timePeriod" ("<ts> ~ <ts>" of the usage); all empty without groups.
+  std::map<std::string, std::string> ExtractAccountMeta() const;
+};
+
 struct GetProvBillResp : Envelope<ProvBillData> {
   static void Describe(common::RecordBuilder<GetProvBillResp>& b);
   // The bill with its accounts by current payment, largest first.
@@ -308,11 +320,6 @@ struct GetPBillSunBurstData {
   static void Describe(common::RecordBuilder<GetPBillSunBurstData>& b);
 };
 
-struct GetUBillUsageAllData {
-  base::UBillUsageAllDataPlane DataPlane;
-  static void Describe(common::RecordBuilder<GetUBillUsageAllData>& b);
-};
-
 struct GetUBillUsageData {
   base::UsageDataPlane DataPlane;
   static void Describe(common::RecordBuilder<GetUBillUsageData>& b);
@@ -327,7 +334,6 @@ struct ListProvUsageData {
 using GetUBillSankeyResp = Envelope<GetUBillSankeyData>;
 using GetPBillSankeyResp = GetUBillSankeyResp;
 using GetPBillSunBurstResp = Envelope<GetPBillSunBurstData>;
-using GetUBillUsageAllResp = Envelope<GetUBillUsageAllData>;
 using GetUBillUsageResp = Envelope<GetUBillUsageData>;
 using ListProvUsageResp = Envelope<ListProvUsageData>;
 

@@ -334,6 +334,7 @@ TEST(BillViews, RequestDefaultsAndAllAccountAnswers) {
             R"({"month":"2024-08","toCurrency":"","groupBy":"","hasLimit":false,"userShareOnly":true,)"
             R"("teamShareOnly":{"enabled":false,"teamId":""}})");
   EXPECT_EQ(common::ToJson(ListUsageResp{}), R"({"code":0,"data":{"usageList":[]},"error":{}})");
+  EXPECT_EQ(GetUBillUsageAllResp{}.ExtractAccountMeta().at("timePeriod"), "");
   SunBurstChild leaf{"g", 1.5, {}};
   SunBurstChild root{"AWS", std::nullopt, {leaf}};
   EXPECT_EQ(common::ToJson(root), R"({"name":"AWS","children":[{"name":"g","value":1.5}]})");
