@@ -118,6 +118,16 @@ TEST(ProviderDef, EveryShippedDocumentMatchesTheTable) {
   ASSERT_TRUE(tencent);
   ASSERT_EQ(tencent->CredPermissions.size(), 9u);
   EXPECT_EQ(tencent->CredPermissions[2].API.Name, "DescribeBillDetail");
+  auto oracle = MarshalDef(DefDocument("oracle"));
+  ASSERT_TRUE(oracle);
+  ASSERT_EQ(oracle->CredPermissions.size(), 2u);
+  EXPECT_NE(oracle->CredPermissions[0].Code.find("\nendorse group"), std::string::npos);  // a two-line policy
+  // The console-driven and manual providers need no cloud permissions.
+  for (const char* dir : {"custom", "cloudflare", "baishan", "agora", "yunxin", "ev"}) {
+    auto d = MarshalDef(DefDocument(dir));
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->CredPermissions.empty()) << dir;
+  }
   EXPECT_FALSE(DefDocument("tencent").empty());
   EXPECT_TRUE(DefDocument("nope").empty());
 }
