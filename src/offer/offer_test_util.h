@@ -66,6 +66,9 @@ class FakeDataService {
   struct Seen {
     std::string path;
     std::string if_none_match;
+    std::string query;
+    std::string cookie;
+    std::string accept_language;
   };
   std::vector<Seen> Requests() const {
     std::lock_guard lock(mu_);
@@ -86,7 +89,8 @@ class FakeDataService {
   void Serve(http::Context& ctx) {
     std::unique_lock lock(mu_);
     std::string path(ctx.Path());
-    seen_.push_back({path, std::string(ctx.Header("If-None-Match"))});
+    seen_.push_back({path, std::string(ctx.Header("If-None-Match")), std::string(ctx.RawQuery()),
+                     std::string(ctx.Header("Cookie")), std::string(ctx.Header("Accept-Language"))});
     cv_.notify_all();
     auto it = replies_.find(path);
     Reply r = it == replies_.end() ? default_ : it->second;

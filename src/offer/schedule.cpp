@@ -46,7 +46,10 @@ void PeriodicTask::Start() {
     std::lock_guard lock(mu_);
     stop_ = false;
   }
-  thread_ = std::thread([this] { Loop(); });
+  // The first run is reckoned from the call, not from whenever the thread
+  // gets going.
+  WallTime first = next_(clock_->Now());
+  thread_ = std::thread([this, first] { Loop(first); });
 }
 
 void PeriodicTask::Stop() {
@@ -58,9 +61,8 @@ void PeriodicTask::Stop() {
   if (thread_.joinable()) thread_.join();
 }
 
-void PeriodicTask::Loop() {
+void PeriodicTask::Loop(WallTime at) {
   std::unique_lock lock(mu_);
-  WallTime at = next_(clock_->Now());
   while (!stop_) {
     clock_->WaitUntil(lock, cv_, at, [this] { return stop_; });
     if (stop_) break;
@@ -70,7 +72,7 @@ void PeriodicTask::Loop() {
     lock.lock();
     at = next_(at);
     WallTime now = clock_->Now();
-    if (at <= now) at = next_(now);  // a run outlasted its period, or the clock jumped
+    if (at < now) at = next_(now);  // a run outlasted its period, or the clock jumped
   }
 }
 

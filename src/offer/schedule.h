@@ -48,7 +48,7 @@ class PeriodicTask {
   void Stop();
 
  private:
-  void Loop();
+  void Loop(WallTime first);
 
   std::shared_ptr<const Clock> clock_;
   std::function<WallTime(WallTime)> next_;
