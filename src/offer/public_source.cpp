@@ -90,7 +90,12 @@ Result<PublicSource::Fetched> PublicSource::Get(std::string_view key) {
       preferred_ = i;
     }
     if (answer->not_modified) {
-      Touch(key, cached->meta, url);
+      // A 304 to a request that named no copy leaves nothing to serve.
+      if (!cached) {
+        failures.push_back(fmt::format("{}: HTTP 304 without a cached copy", url));
+        continue;
+      }
+      if (cached->has_meta) Touch(key, cached->meta, url);
       return Fetched{std::move(cached->bytes), url};
     }
     if (auto st = ValidJson(key, answer->body); !st) {

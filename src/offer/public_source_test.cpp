@@ -49,7 +49,8 @@ TEST(PublicSource, FailingAddressesFallThroughAndTheAnsweringOneIsPreferred) {
   for (const Case& c : {Case{"500", kKey, {500, "oops", "", false}},
                         Case{"invalid JSON", kKey, {200, "{not json", "", false}},
                         Case{"invalid JSON after gunzip", kGzKey, {200, bad_gz, "", false}},
-                        Case{"not gzip", kGzKey, {200, "{}", "", false}}}) {
+                        Case{"not gzip", kGzKey, {200, "{}", "", false}},
+                        Case{"304 with nothing cached", kKey, {304, "", "", false}}}) {
     SCOPED_TRACE(c.name);
     FakeDataService a, b;
     std::string good = std::string(c.key).ends_with(".gz") ? Gzip(R"({"provider":"AlibabaCloud"})") : "[1]";

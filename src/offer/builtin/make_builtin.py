@@ -17,6 +17,7 @@ AWS and Alibaba Cloud dumps (nurv-offer-dump), not here.
 """
 import calendar
 import csv
+import datetime
 import json
 import os
 import sys
@@ -34,7 +35,8 @@ def write(key, value):
 def exchange(csv_path):
     if not os.path.exists(csv_path):
         print("missing %s: shipping USD alone" % csv_path, file=sys.stderr)
-        return {"baseCode": "USD", "byDate": []}
+        today = datetime.date.today().isoformat()
+        return {"baseCode": "USD", "byDate": [{"date": today, "rateList": [{"currencyCode": "USD", "rate": 1.0}]}]}
     last_day = {}  # month -> (date, row)
     with open(csv_path, newline="") as f:
         for row in csv.DictReader(f):
