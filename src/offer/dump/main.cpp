@@ -4,10 +4,12 @@
 //   nurv-offer-dump [--dir <folder>] [--source <url>]... <cloud> <kind>
 //
 // <cloud> is a registered dumper name (AlibabaCloud, AWS, Azure, HuaweiCloud,
-// TencentCloud, UCloud, Volcengine); <kind> is regions, services, skus or
-// servicesForTag. Documents are written under --dir (default: the working
-// folder) with the data-set keys as relative paths. --source replaces the
-// copies of the AWS endpoints document that are read, in order.
+// TencentCloud, UCloud, Volcengine); <kind> is regions, services, skus,
+// servicesForTag or status (the last 7 days of the cloud's status page, as
+// the gzip-compressed status documents; only Alibaba Cloud has a reader).
+// Documents are written under --dir (default: the working folder) with the
+// data-set keys as relative paths. --source replaces the copies of the AWS
+// endpoints document that are read, in order.
 #include <spdlog/spdlog.h>
 #include <yaml-cpp/yaml.h>
 
@@ -16,7 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "common/record.h"
+#include "http/middleware.h"
 #include "offer/dump/register.h"
+#include "offer/pkg/files.h"
 #include "offer/provider/aws/aws.h"
 #include "offer/provider/dumper.h"
 #include "offer/provider/huawei/huawei.h"
@@ -27,8 +32,26 @@ namespace {
 
 int Usage() {
   std::cerr << "usage: nurv-offer-dump [--dir <folder>] [--source <url>]... <cloud> "
-               "<regions|services|skus|servicesForTag>\n";
+               "<regions|services|skus|servicesForTag|status>\n";
   return 2;
+}
+
+// Writes the two status records of a cloud that has a status reader.
+nurv::Status WriteStatus(nurv::offer::provider::Provider& dumper, nurv::platform::Cursor& cursor) {
+  auto records = dumper.ListStatus(cursor, 7);
+  if (!records) return nurv::Fail(records.error());
+  for (const auto* r : {&records->first, &records->second}) {
+    if (r->Provider.empty()) continue;  // a dumper without a reader answers empty records
+    std::string cloud = r->Provider == "AlibabaCloud" ? "alibaba" : r->Provider == "HuaweiCloud" ? "huawei" : "tencent";
+    std::string folder = "status/v2/" + cloud;
+    std::filesystem::create_directories(folder);
+    auto gz = nurv::http::GzipCompress(nurv::common::ToJson(*r));
+    if (!gz) return nurv::Fail(gz.error());
+    if (auto st = nurv::offer::pkg::AtomicWriteFile(folder + "/status_" + r->Location + ".json.gz", *gz); !st) {
+      return st;
+    }
+  }
+  return nurv::Ok();
 }
 
 }  // namespace
@@ -82,6 +105,8 @@ int main(int argc, char** argv) {
       return 2;
     }
     st = huawei->DumpServicesForTag(cursor);
+  } else if (kind == "status") {
+    st = WriteStatus(*dumper, cursor);
   } else {
     return Usage();
   }
