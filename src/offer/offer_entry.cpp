@@ -117,20 +117,6 @@ struct OfferEntry::ReadResult {
   bool no_data = false;
 };
 
-const std::vector<std::string_view>& OfferEntry::Keys() {
-  static const std::vector<std::string_view> keys = [] {
-    std::vector<std::string_view> k = {kAlibabaRegions, kAwsRegions,      kHuaweiRegions,  kTencentRegions,
-                                       kUCloudRegions,  kAzureRegions,    kVolcRegions,    kExchange,
-                                       kAzureSkus,      kHuaweiServices,  kAlibabaServices, kVolcServices,
-                                       kHuaweiTagServices};
-    k.insert(k.end(), kStatusKeys.begin(), kStatusKeys.end());
-    k.push_back(kWebEn);
-    k.push_back(kWebZh);
-    return k;
-  }();
-  return keys;
-}
-
 OfferEntry::OfferEntry(BootConfigE config, std::shared_ptr<platform::LoggerEntry> logger,
                        std::shared_ptr<platform::EventEntry> event, OfferOptions options)
     : config_(std::move(config)),
@@ -335,7 +321,10 @@ Status OfferEntry::ApplyKey(std::string_view key, std::string_view bytes) {
 Status OfferEntry::LoadAll(std::string_view source, std::initializer_list<std::string_view> keys) {
   Status first = Ok();
   for (auto key : keys) {
-    if (Stopping()) break;
+    if (Stopping()) {
+      if (first) first = Fail(Error::Plain("offer: stopped before every document was loaded"));
+      break;
+    }
     auto st = Load(source, key);
     if (!st && first) first = st;
   }

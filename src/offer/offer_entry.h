@@ -159,9 +159,6 @@ class OfferEntry : public platform::Entry {
   // The daily job: every data set but the status, from "public".
   Status RefreshDaily();
 
-  // The catalogue of data-set keys.
-  static const std::vector<std::string_view>& Keys();
-
  private:
   struct Data;
   struct ReadResult;
