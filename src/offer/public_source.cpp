@@ -80,6 +80,8 @@ Result<PublicSource::Fetched> PublicSource::Get(std::string_view key) {
     }
     size_t i = (start + n) % urls_.size();
     std::string url = urls_[i] + "/" + std::string(key);
+    // The origin is recorded and shown: without user info.
+    std::string origin = http::RedactUrl(url);
     auto answer = Fetch(url, cached);
     if (!answer) {
       failures.push_back(answer.error().Text());
@@ -92,18 +94,18 @@ Result<PublicSource::Fetched> PublicSource::Get(std::string_view key) {
     if (answer->not_modified) {
       // A 304 to a request that named no copy leaves nothing to serve.
       if (!cached) {
-        failures.push_back(fmt::format("{}: HTTP 304 without a cached copy", url));
+        failures.push_back(fmt::format("{}: HTTP 304 without a cached copy", origin));
         continue;
       }
-      if (cached->has_meta) Touch(key, cached->meta, url);
-      return Fetched{std::move(cached->bytes), url};
+      if (cached->has_meta) Touch(key, cached->meta, origin);
+      return Fetched{std::move(cached->bytes), origin};
     }
     if (auto st = ValidJson(key, answer->body); !st) {
-      failures.push_back(fmt::format("{}: {}", url, st.error().Text()));
+      failures.push_back(fmt::format("{}: {}", origin, st.error().Text()));
       continue;
     }
-    Save(key, answer->body, answer->etag, Now(), url);
-    return Fetched{std::move(answer->body), url};
+    Save(key, answer->body, answer->etag, Now(), origin);
+    return Fetched{std::move(answer->body), origin};
   }
   std::string joined;
   for (size_t i = 0; i < failures.size(); ++i) {
@@ -134,10 +136,13 @@ Result<PublicSource::Answer> PublicSource::Fetch(const std::string& url, const s
     return true;
   };
   auto resp = client_->Do(req);
-  if (too_large) return Fail(Error::Plain(fmt::format("{}: document larger than {} bytes", url, limit)));
+  // Texts name the address without user info: they are logged and shown.
+  if (too_large) {
+    return Fail(Error::Plain(fmt::format("{}: document larger than {} bytes", http::RedactUrl(url), limit)));
+  }
   if (!resp) return Fail(resp.error());
   if (resp->status == 304) return Answer{{}, true, {}};
-  if (resp->status != 200) return Fail(Error::Plain(fmt::format("{}: HTTP {}", url, resp->status)));
+  if (resp->status != 200) return Fail(Error::Plain(fmt::format("{}: HTTP {}", http::RedactUrl(url), resp->status)));
   return Answer{std::move(body), false, std::string(resp->Header("ETag"))};
 }
 
