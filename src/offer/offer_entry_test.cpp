@@ -53,11 +53,11 @@ BootConfigE Config(std::string source, std::vector<std::string> urls = {}, std::
   return c;
 }
 
-const SyncItem* Item(const SyncStatus& s, std::string_view key) {
+std::optional<SyncItem> Item(const SyncStatus& s, std::string_view key) {
   for (const auto& i : s.Items) {
-    if (i.Key == key) return &i;
+    if (i.Key == key) return i;
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 void WriteCache(const TempDir& dir, const std::string& key, std::string_view bytes, int64_t synced) {
@@ -227,8 +227,8 @@ TEST(OfferEntry, StartUpLoadPrefersACacheNewerThanTheBuiltInCopies) {
     Harness h(Config("public", {"http://127.0.0.1:1"}, dir.str()));
     ASSERT_TRUE(h.entry->Bootstrap());
     EXPECT_EQ(h.entry->RegionsAws().size(), c.regions);
-    const SyncItem* item = Item(h.entry->GetSyncStatus(), kAws);
-    ASSERT_NE(item, nullptr);
+    auto item = Item(h.entry->GetSyncStatus(), kAws);
+    ASSERT_TRUE(item);
     EXPECT_EQ(item->Source, c.origin);
     EXPECT_EQ(item->DataAt, std::string(c.origin) == "cache" ? At(c.synced) : At(kBinaryTime));
     EXPECT_EQ(h.entry->GetSyncStatus().Source, "public");
@@ -259,8 +259,8 @@ TEST(OfferEntry, BrokenCachedDocumentIsDroppedAndTheBuiltInCopyLoads) {
   ASSERT_TRUE(h.entry->Bootstrap());
   EXPECT_FALSE(std::filesystem::exists(dir.path() / kExchange));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / (std::string(kExchange) + ".meta.json")));
-  const SyncItem* item = Item(h.entry->GetSyncStatus(), kExchange);
-  ASSERT_NE(item, nullptr);
+  auto item = Item(h.entry->GetSyncStatus(), kExchange);
+  ASSERT_TRUE(item);
   EXPECT_EQ(item->Source, "builtin");
   EXPECT_TRUE(item->OK);
   EXPECT_FALSE(h.entry->GetExchangeSet().ByDate.empty());
@@ -286,7 +286,7 @@ TEST(OfferEntry, UnreachableSourceKeepsEachItemsOriginWithTheError) {
 
   h.now = kBinaryTime + 300;
   EXPECT_FALSE(e.RefreshRegions("public"));
-  const SyncItem* again = Item(e.GetSyncStatus(), kAws);
+  auto again = Item(e.GetSyncStatus(), kAws);
   EXPECT_EQ(again->Source, "");
   EXPECT_EQ(again->At, At(kBinaryTime + 300));
   EXPECT_EQ(again->DataAt, At(kBinaryTime + 300));
