@@ -67,12 +67,14 @@ void PeriodicTask::Loop(WallTime at) {
     clock_->WaitUntil(lock, cv_, at, [this] { return stop_; });
     if (stop_) break;
     if (clock_->Now() < at) continue;
+    WallTime started = clock_->Now();
     lock.unlock();
     action_();
     lock.lock();
+    // Times missed before this run began (the clock jumped) are dropped; one
+    // that passed while it ran still comes, once, right after it.
     at = next_(at);
-    WallTime now = clock_->Now();
-    if (at < now) at = next_(now);  // a run outlasted its period, or the clock jumped
+    if (at <= started) at = next_(started);
   }
 }
 
