@@ -183,6 +183,8 @@ class ServerPgTest : public ::testing::Test {
         {"NURV_BOOT_POSTGRES_NURV_DATABASE_NURV_PARAMS", params},
         {"NURV_BOOT_POSTGRES_NURV_DATABASE_ASYNCJOBNURV_PARAMS", async_params},
         {"NURV_BOOT_CONFIG_NURV_CONTENT_CRYPTOTOKEN", "0123456789abcdef0123456789abcdef"},
+        // The reference data comes from the built-in copies; nothing leaves 127.0.0.1.
+        {"NURV_BOOT_OFFER_DISABLEREFRESH", "true"},
     };
   }
   int64_t NodeRows() {
