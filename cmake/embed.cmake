@@ -7,8 +7,8 @@
 # Compiles the files into <target> as read-only bytes at build time (the
 # assembler's .incbin: no C++ literals, so even megabytes cost no compile
 # time) and defines
-#   std::span<const std::pair<std::string_view, std::string_view>> NAMESPACE::FUNCTION();
-# giving (key, bytes) per file in the order given. The caller declares it.
+#   std::span<const nurv::common::EmbeddedFile> NAMESPACE::FUNCTION();
+# giving (path, content) per file in the order given. The caller declares it.
 # The generated source carries each file's SHA-256, so a changed file
 # rebuilds it and compiler caches never serve stale bytes.
 set(NURV_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
@@ -38,7 +38,8 @@ if(CMAKE_SCRIPT_MODE_FILE)
 ${hashes}#include <cstddef>
 #include <span>
 #include <string_view>
-#include <utility>
+
+#include \"common/embedded.h\"
 
 __asm__(\".pushsection .rodata.nurv_embed,\\\"a\\\",@progbits\\n\"
 ${asm}    \".popsection\\n\");
@@ -46,8 +47,8 @@ ${asm}    \".popsection\\n\");
 ${decl}
 namespace ${NAMESPACE} {
 
-std::span<const std::pair<std::string_view, std::string_view>> ${FUNCTION}() {
-  static const std::pair<std::string_view, std::string_view> kFiles[] = {
+std::span<const nurv::common::EmbeddedFile> ${FUNCTION}() {
+  static const nurv::common::EmbeddedFile kFiles[] = {
 ${table}  };
   return kFiles;
 }

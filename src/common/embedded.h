@@ -6,7 +6,7 @@
 namespace nurv::common {
 
 struct EmbeddedFile {
-  std::string_view path;     // below src/, e.g. "provider/aws/def.yaml"
+  std::string_view path;     // relative to the helper's BASE_DIR, e.g. "provider/aws/def.yaml"
   std::string_view content;  // the file's bytes, unchanged
 };
 

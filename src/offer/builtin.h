@@ -8,12 +8,13 @@
 #include <string_view>
 #include <utility>
 
+#include "common/embedded.h"
 #include "common/record.h"
 
 namespace nurv::offer {
 
 // Every built-in document as (key, bytes), in catalogue order.
-std::span<const std::pair<std::string_view, std::string_view>> BuiltinDocuments();
+std::span<const common::EmbeddedFile> BuiltinDocuments();
 
 // The built-in copy of a key; none for a key without one.
 std::optional<std::string_view> Builtin(std::string_view key);
