@@ -301,6 +301,10 @@ class Session {
  private:
   template <class T>
   Result<int64_t> Write(std::span<T> records, InsertMode mode, size_t batch) {
+    // Records that declare kUpsertOnInsert replace the row of their key.
+    if constexpr (requires { T::kUpsertOnInsert; }) {
+      if (T::kUpsertOnInsert && mode == InsertMode::kInsert) mode = InsertMode::kUpsert;
+    }
     for (auto& r : records) {
       if constexpr (requires { { r.BeforeCreate() } -> std::same_as<Status>; }) {
         if (auto st = r.BeforeCreate(); !st) return Fail(st.error());
@@ -308,8 +312,24 @@ class Session {
         r.BeforeCreate();
       }
     }
-    return WriteRecords(common::DescOf<T>(), RecordSpan::Of(records), mode, batch);
+    const auto& d = common::DescOf<T>();
+    if (mode == InsertMode::kUpsert && records.size() > 1) {
+      // One statement may not update a row twice: of records with the same
+      // key the last one is written.
+      auto keep = LastOfEachKey(d, RecordSpan::Of(records));
+      if (keep.size() < records.size()) {
+        std::vector<T> unique;
+        unique.reserve(keep.size());
+        for (size_t i : keep) unique.push_back(records[i]);
+        auto out = WriteRecords(d, RecordSpan::Of(std::span<T>(unique)), mode, batch);
+        for (size_t k = 0; k < keep.size(); ++k) records[keep[k]] = std::move(unique[k]);
+        return out;
+      }
+    }
+    return WriteRecords(d, RecordSpan::Of(records), mode, batch);
   }
+  // The positions of the last record of each primary key, in order.
+  static std::vector<size_t> LastOfEachKey(const common::RecordDesc& d, RecordSpan records);
 
   friend class Tx;
   friend class Db;

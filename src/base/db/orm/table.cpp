@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
+#include <unordered_map>
 
 #include "base/db/orm/db.h"
 #include "base/db/orm/db_internal.h"
@@ -147,6 +148,31 @@ size_t CopyErrorLine(std::string_view text) {
 }  // namespace
 
 // ---- inserts ---------------------------------------------------------------------
+
+std::vector<size_t> Session::LastOfEachKey(const RecordDesc& d, RecordSpan recs) {
+  auto pk = d.PrimaryKey();
+  std::vector<size_t> keep;
+  if (pk.empty()) {
+    for (size_t i = 0; i < recs.count; ++i) keep.push_back(i);
+    return keep;
+  }
+  std::unordered_map<std::string, size_t> last;
+  std::vector<std::string> keys(recs.count);
+  for (size_t i = 0; i < recs.count; ++i) {
+    for (const auto* f : pk) {
+      SqlValue v;
+      f->codec->to_sql(f->Get(recs.at(i)), v);
+      // Length-prefixed, so no text of one column can imitate two.
+      keys[i] += v.null ? std::string("N") : std::to_string(v.text.size()) + ":" + v.text;
+      keys[i] += '|';
+    }
+    last[keys[i]] = i;
+  }
+  for (size_t i = 0; i < recs.count; ++i) {
+    if (last[keys[i]] == i) keep.push_back(i);
+  }
+  return keep;
+}
 
 Result<int64_t> Session::WriteRecords(const RecordDesc& d, RecordSpan recs, InsertMode mode, size_t batch) {
   if (recs.count == 0) return 0;
