@@ -66,3 +66,39 @@ void ResourceInventory::BeforeCreate() {
 }
 
 }  // namespace nurv::base
+
+namespace nurv::base {
+
+void ListInventoryServersReq::Describe(common::RecordBuilder<ListInventoryServersReq>& b) {
+  NURV_FIELD(b, Paginator, "paginator");
+  NURV_FIELD(b, Sort, "sort");
+  NURV_FIELD(b, GlobalFilter, "globalFilter");
+  NURV_FIELD(b, ColumnFilters, "columnFilters");
+  NURV_FIELD(b, PaymentRates, "paymentRates").NoJson();
+}
+
+void ResourceInventoryAgg::Describe(common::RecordBuilder<ResourceInventoryAgg>& b) {
+  NURV_FIELD(b, Type, "type");
+  NURV_FIELD(b, Count, "count");
+  NURV_FIELD(b, ActiveCount, "activeCount");
+  NURV_FIELD(b, CpuCores, "cpuCores");
+  NURV_FIELD(b, MemGB, "memGB");
+  NURV_FIELD(b, TotalDiskGB, "totalDiskGB");
+  NURV_FIELD(b, SizeGB, "sizeGB");
+}
+
+void InventoryFacetAccount::Describe(common::RecordBuilder<InventoryFacetAccount>& b) {
+  NURV_FIELD(b, AccountId, "accountId");
+  NURV_FIELD(b, AccountName, "accountName");
+  NURV_FIELD(b, Provider, "provider");
+}
+
+void InventoryFacets::Describe(common::RecordBuilder<InventoryFacets>& b) {
+  NURV_FIELD(b, Accounts, "accounts");
+  NURV_FIELD(b, Regions, "regions");
+  NURV_FIELD(b, Statuses, "statuses");
+  NURV_FIELD(b, ChargeTypes, "chargeTypes");
+  NURV_FIELD(b, InstanceFamilies, "instanceFamilies");
+}
+
+}  // namespace nurv::base

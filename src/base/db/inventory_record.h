@@ -4,11 +4,13 @@
 // account, type, region and native id joined with ":".
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/contract/usage_util.h"
+#include "base/db/orm/scope.h"
 #include "base/model/budget.h"
 #include "base/model/includes.h"
 #include "common/record.h"
@@ -83,6 +85,50 @@ struct ResourceInventory {
   // Provider, account id, type, region code and native id joined with ":".
   std::string GenId() const;
   void BeforeCreate();
+};
+
+}  // namespace nurv::base
+
+
+namespace nurv::base {
+
+// The body of every inventory list route. PaymentRates is not on the wire:
+// the route sets it from the user's exchange rates.
+struct ListInventoryServersReq {
+  std::optional<DbPaginator> Paginator;
+  std::optional<DbSort> Sort;
+  std::string GlobalFilter;
+  std::vector<DbColumnFilter> ColumnFilters;
+  std::map<std::string, double> PaymentRates;
+  static void Describe(common::RecordBuilder<ListInventoryServersReq>& b);
+};
+
+// Counts and sums of one resource kind (not on the wire).
+struct ResourceInventoryAgg {
+  std::string Type;
+  int64_t Count = 0;
+  int64_t ActiveCount = 0;
+  int64_t CpuCores = 0;
+  double MemGB = 0;
+  int64_t TotalDiskGB = 0;
+  int64_t SizeGB = 0;
+  static void Describe(common::RecordBuilder<ResourceInventoryAgg>& b);
+};
+
+struct InventoryFacetAccount {
+  std::string AccountId;
+  std::string AccountName;
+  std::string Provider;
+  static void Describe(common::RecordBuilder<InventoryFacetAccount>& b);
+};
+
+struct InventoryFacets {
+  std::vector<InventoryFacetAccount> Accounts;
+  std::vector<std::string> Regions;
+  std::vector<std::string> Statuses;
+  std::vector<std::string> ChargeTypes;
+  std::vector<std::string> InstanceFamilies;
+  static void Describe(common::RecordBuilder<InventoryFacets>& b);
 };
 
 }  // namespace nurv::base

@@ -95,6 +95,11 @@ class Query {
     all_rows_ = true;
     return *this;
   }
+  // Locks the rows read for the rest of the transaction (FOR UPDATE).
+  Query& Lock() {
+    lock_ = true;
+    return *this;
+  }
   // The read expects a row: finding none is reported to the statement log
   // as the record-not-found error (what First answers).
   Query& ExpectRow() {
@@ -116,6 +121,7 @@ class Query {
   bool unscoped() const { return unscoped_; }
   bool all_rows() const { return all_rows_; }
   bool expect_row() const { return expect_row_; }
+  bool lock() const { return lock_; }
 
  private:
   std::vector<Sql> where_;
@@ -128,6 +134,7 @@ class Query {
   bool unscoped_ = false;
   bool all_rows_ = false;
   bool expect_row_ = false;
+  bool lock_ = false;
 };
 
 }  // namespace nurv::base

@@ -571,6 +571,7 @@ Result<Rows> Session::Select(const RecordDesc& d, const Query& q) {
   if (!q.order().empty()) stmt.Add(" ORDER BY " + q.order());
   if (q.limit() >= 0) stmt.Add(fmt::format(" LIMIT {}", q.limit()));
   if (q.offset() > 0) stmt.Add(fmt::format(" OFFSET {}", q.offset()));
+  if (q.lock()) stmt.Add(" FOR UPDATE");
   return Run(stmt, StmtKind::kQuery, *table, std::source_location::current(), q.expect_row());
 }
 
