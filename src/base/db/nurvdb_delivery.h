@@ -44,7 +44,8 @@ Status UpdateRobotWebhook(NurvDB& db, const RobotWebhook& robot);
 Status DeleteRobotWebhook(NurvDB& db, std::string_view user_id, std::string_view robot_id);
 
 // The upserts never fail on their unique key: a conflicting row keeps its id
-// and creation time and takes the listed columns of the new one.
+// and creation time (which the caller's record takes back) and takes the
+// listed columns of the new one.
 Status UpsertRobotWebhookCredential(NurvDB& db, RobotWebhookCredential& cred);
 Result<RobotWebhookCredential> GetRobotWebhookCredential(NurvDB& db, std::string_view user_id);
 Status DeleteRobotWebhookCredential(NurvDB& db, std::string_view user_id);

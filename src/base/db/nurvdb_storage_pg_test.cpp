@@ -322,6 +322,7 @@ TEST_F(StoragePg, RobotUpsertsUpdateTheirListedColumns) {
   s2.RobotWebhookID = robot.Id;
   s2.Accounts = {"a1", "a2"};
   ASSERT_TRUE(UpsertRobotWebhookScope(*nurv, s2));
+  EXPECT_EQ(s2.ID, s1.ID);  // the stored row's id, not the one made for the new row
   auto scope = GetRobotWebhookScope(*nurv, robot.Id);
   ASSERT_TRUE(scope);
   EXPECT_EQ(scope->ID, s1.ID);

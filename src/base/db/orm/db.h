@@ -104,8 +104,9 @@ enum class InsertMode { kInsert, kUpsert, kDoNothing };
 // The conflict rule of an upsert other than "on the primary key, overwrite
 // every column": the unique columns that conflict, the columns the new row
 // overwrites, and a condition on the stored row (a row it refuses is left
-// alone, and the insert counts no row). Column names are checked against the
-// record; the condition is the program's own SQL.
+// alone, and the insert counts no row). The record takes back the stored
+// row's key and creation time. Column names are checked against the record;
+// the condition is the program's own SQL.
 struct OnConflict {
   std::vector<std::string> columns;
   std::vector<std::string> update;

@@ -255,7 +255,10 @@ Result<int64_t> Session::WriteRecords(const RecordDesc& d, RecordSpan recs, Inse
   }
   std::vector<const FieldDesc*> returning;
   for (const auto* f : cols) {
-    if (!f->default_value.empty() || f->Has(common::kAutoIncrement)) returning.push_back(f);
+    // An upsert on other unique columns keeps the stored row's key and
+    // creation time: the records take them back.
+    bool kept = on != nullptr && (f->Has(common::kPrimaryKey) || f->Has(common::kCreateTime));
+    if (kept || !f->default_value.empty() || f->Has(common::kAutoIncrement)) returning.push_back(f);
   }
 
   int64_t total = 0;
@@ -283,7 +286,7 @@ Result<int64_t> Session::WriteRecords(const RecordDesc& d, RecordSpan recs, Inse
       stmt.Add(")");
     }
     stmt.Add(tail).Add(tail_where);
-    bool fill_back = any_default && !returning.empty();
+    bool fill_back = (any_default || on != nullptr) && !returning.empty();
     if (fill_back) stmt.Add(" RETURNING " + ColumnList(returning));
     auto rows = Run(stmt, StmtKind::kCreate, *table);
     if (!rows) {
