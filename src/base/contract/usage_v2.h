@@ -98,6 +98,13 @@ struct UsageByGroup {
 
 using UsageByGroupRef = Ref<UsageByGroup>;
 
+// Previous-period unit values of a row from the same row a period before
+// (prices, quantities, running periods).
+void PairRowUnits(UsageByGroup& row, const UsageByGroup& prev);
+// The sum of bills: a new bill with the first one's granularity, timestamp
+// and currency; none: a monthly zero bill of the current month in CNY.
+Bill SumBills(const std::vector<const Bill*>& bills);
+
 // "+2.50", "-2.50", or empty when the change rounds to 0 at 2 places.
 std::string displayChangeAmount(double current, double previous);
 // "summary:" and the JSON array [group key, group description, service code
