@@ -216,6 +216,10 @@ struct UsageV2List : std::vector<UsageV2Ref> {
   Result<UsageDetailPage> DetailPageHydrated(const UsageDetailPageReq& req) const;
 };
 
+// Natural text order of the detail table (case ignored, digit runs compared
+// as numbers, a digit run after text); negative, zero or positive.
+int compareUsageText(std::string_view a, std::string_view b);
+
 // ---- Request and response -------------------------------------------------------
 
 inline constexpr std::string_view kDetailModeStream = "stream";
