@@ -2,18 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "base/contract/usage_test_util.h"
+
 #include <algorithm>
 
 namespace nurv::base {
 namespace {
 
-UnitValuePairRef P(std::string unit, double curr, double prev = 0) {
-  auto p = std::make_shared<UnitValuePair>();
-  p->Unit = std::move(unit);
-  p->Curr = curr;
-  p->Prev = prev;
-  return p;
-}
+using testing::P;
 
 ChargeItemElementRef E(std::string key, UnitValuePairList usage, UnitValuePairList price = {}) {
   auto e = std::make_shared<ChargeItemElement>();

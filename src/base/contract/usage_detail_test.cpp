@@ -3,17 +3,15 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "base/contract/usage_test_util.h"
+
 #include "base/contract/usage_v2.h"
 
 namespace nurv::base {
 namespace {
 
-UnitValuePairRef P(std::string unit, double curr) {
-  auto p = std::make_shared<UnitValuePair>();
-  p->Unit = std::move(unit);
-  p->Curr = curr;
-  return p;
-}
+using testing::P;
+using testing::Period;
 
 UsageByGroupRef Row(std::string item, double payment, std::string ts = "2024-03") {
   auto r = std::make_shared<UsageByGroup>();
@@ -27,14 +25,6 @@ UsageByGroupRef Row(std::string item, double payment, std::string ts = "2024-03"
   r->Bill.Invoice.Curr->Total = payment;
   r->Bill.Price->Total = 100;
   return r;
-}
-
-UsageV2Ref Period(std::string ts, UsageByGroupList rows) {
-  auto u = std::make_shared<UsageV2>();
-  u->Granularity = "monthly";
-  u->Timestamp = std::move(ts);
-  u->ByGroup = std::move(rows);
-  return u;
 }
 
 // Answers from a fixed table and counts what it was asked.

@@ -2,17 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "base/contract/usage_test_util.h"
+
 #include "base/contract/usage_v2.h"
 
 namespace nurv::base {
 namespace {
 
-UnitValuePairRef P(std::string unit, double curr) {
-  auto p = std::make_shared<UnitValuePair>();
-  p->Unit = std::move(unit);
-  p->Curr = curr;
-  return p;
-}
+using testing::P;
 
 ChargeItemElementRef Element(std::string key, std::string region, UnitValuePairList usage,
                              UnitValuePairList price = {}) {

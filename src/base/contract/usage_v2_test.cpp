@@ -2,16 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "base/contract/usage_test_util.h"
+
 namespace nurv::base {
 namespace {
 
-UnitValuePairRef P(std::string unit, double curr, double prev = 0) {
-  auto p = std::make_shared<UnitValuePair>();
-  p->Unit = std::move(unit);
-  p->Curr = curr;
-  p->Prev = prev;
-  return p;
-}
+using testing::P;
+using testing::Period;
 
 UsageByGroupRef Row(std::string item, std::string region, double payment, std::string ts = "2024-03") {
   auto r = std::make_shared<UsageByGroup>();
@@ -26,14 +23,6 @@ UsageByGroupRef Row(std::string item, std::string region, double payment, std::s
   r->Bill.Payment.Curr->Total = payment;
   r->Bill.Invoice.Curr->Total = payment;
   return r;
-}
-
-UsageV2Ref Period(std::string ts, UsageByGroupList rows) {
-  auto u = std::make_shared<UsageV2>();
-  u->Granularity = "monthly";
-  u->Timestamp = std::move(ts);
-  u->ByGroup = std::move(rows);
-  return u;
 }
 
 TEST(UsageV2Keys, GoldenTexts) {
