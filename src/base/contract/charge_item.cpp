@@ -383,6 +383,24 @@ void ChargeItem::BytesToReadable() {
   for (auto& e : Elements) e->BytesToReadable();
 }
 
+double ConvertAtRate(double v, double rate) { return common::RoundFloat64(common::RoundFloat64(v, 6) * rate, 6); }
+
+void ZeroPrevious(Bill& b) {
+  b.Discount.Prev = NewAmount(b.Currency);
+  b.Invoice.Prev = NewAmount(b.Currency);
+  b.Payment.Prev = NewAmount(b.Currency);
+}
+
+void ExchangeChargeItems(ChargeItemList& items, std::string_view to_currency, double rate, double last_rate) {
+  for (auto& c : items) {
+    c->Bill.ApplyExchange(to_currency, rate, last_rate);
+    for (auto& e : c->Elements) {
+      e->Bill.ApplyExchange(to_currency, rate, last_rate);
+      for (auto& p : e->PriceByUnit) p->Curr = ConvertAtRate(p->Curr, rate);
+    }
+  }
+}
+
 void SortByInvoiceDesc(ChargeItemList& items) {
   std::sort(items.begin(), items.end(),
             [](const ChargeItemRef& a, const ChargeItemRef& b) { return InvoiceOf(a->Bill) > InvoiceOf(b->Bill); });

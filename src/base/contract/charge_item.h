@@ -140,6 +140,16 @@ struct ChargeItem {
 using ChargeItemRef = Ref<ChargeItem>;
 using ChargeItemList = std::vector<ChargeItemRef>;
 
+// (v rounded to 6 places) × rate, rounded to 6 places: how converted order
+// invoices and unit prices are written.
+double ConvertAtRate(double v, double rate);
+// The previous discount, invoice and payment become zero amounts in the
+// bill's currency.
+void ZeroPrevious(Bill& b);
+// Converts every item's bill, its elements' bills and their unit prices
+// (usage and running periods are quantities and stay).
+void ExchangeChargeItems(ChargeItemList& items, std::string_view to_currency, double rate, double last_rate);
+
 // Descending by current invoice total (not stable).
 void SortByInvoiceDesc(ChargeItemList& items);
 void SortByInvoiceDesc(std::vector<ChargeItemElementRef>& elements);

@@ -160,24 +160,6 @@ void ListRBillsResp::Describe(common::RecordBuilder<ListRBillsResp>& b) {
 
 namespace {
 double Total(const OptAmount& a) { return Bill::TotalOf(a); }
-double Round6Times(double v, double rate) { return common::RoundFloat64(common::RoundFloat64(v, 6) * rate, 6); }
-
-void ConvertItems(ChargeItemList& items, std::string_view to, double rate, double last_rate) {
-  for (auto& c : items) {
-    c->Bill.ApplyExchange(to, rate, last_rate);
-    for (auto& e : c->Elements) {
-      e->Bill.ApplyExchange(to, rate, last_rate);
-      for (auto& p : e->PriceByUnit) p->Curr = Round6Times(p->Curr, rate);
-    }
-  }
-}
-
-void ZeroPrev(Bill& b) {
-  b.Discount.Prev = NewAmount(b.Currency);
-  b.Invoice.Prev = NewAmount(b.Currency);
-  b.Payment.Prev = NewAmount(b.Currency);
-}
-
 std::pair<std::string, std::vector<std::string>> VTagKeyAndValues(const Includes& inc) {
   std::pair<std::string, std::vector<std::string>> out;
   for (const auto& d : inc.Dimensions) {
@@ -215,8 +197,8 @@ RBill NewRBill(std::string_view granularity, std::string_view timestamp, std::st
 void RBill::ApplyExchange(std::string_view to_currency, double rate, double last_rate) {
   Bill.ApplyExchange(to_currency, rate, last_rate);
   // Order invoices are converted; their payments keep their value.
-  for (auto& o : OrderList) o.Invoice = Round6Times(o.Invoice, rate);
-  ConvertItems(ChargeItems, to_currency, rate, last_rate);
+  for (auto& o : OrderList) o.Invoice = ConvertAtRate(o.Invoice, rate);
+  ExchangeChargeItems(ChargeItems, to_currency, rate, last_rate);
 }
 
 std::map<std::string, RBillList> RBillList::GroupByTs() const {
@@ -236,14 +218,14 @@ RBillList RBillList::GetByTimestamp(std::string_view ts) const {
 // ---- Summaries -------------------------------------------------------------------
 
 void RBillSummary::ApplyPreviousSummary(const RBillSummary* prev) {
-  ZeroPrev(Bill);
+  ZeroPrevious(Bill);
   std::unordered_map<std::string, const ChargeItem*> items;
   if (prev != nullptr) {
     Bill.ApplyLast(&prev->Bill);
     for (const auto& c : prev->ChargeItems) items[c->Code + std::string(1, '\0') + c->Name] = c.get();
   }
   for (auto& c : ChargeItems) {
-    ZeroPrev(c->Bill);
+    ZeroPrevious(c->Bill);
     auto it = items.find(c->Code + std::string(1, '\0') + c->Name);
     std::unordered_map<std::string, const ChargeItemElement*> elements;
     if (it != items.end()) {
@@ -251,7 +233,7 @@ void RBillSummary::ApplyPreviousSummary(const RBillSummary* prev) {
       for (const auto& e : it->second->Elements) elements[e->Key] = e.get();
     }
     for (auto& e : c->Elements) {
-      ZeroPrev(e->Bill);
+      ZeroPrevious(e->Bill);
       auto eit = elements.find(e->Key);
       if (eit != elements.end()) e->Bill.ApplyLast(&eit->second->Bill);
     }

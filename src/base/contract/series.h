@@ -43,6 +43,13 @@ List FillPeriods(const List& given, const common::TimePeriod& period, std::strin
   return out;
 }
 
+// The month before a timestamp's month; empty when it does not read (an
+// exchange set then answers the rate 1).
+inline std::string MonthBefore(std::string_view ts) {
+  auto m = common::LastMonthString(ts);
+  return m ? *m : std::string();
+}
+
 // The period to load for a series: one period wider at the start, so the
 // first requested period has a predecessor. Either end empty: the current
 // month for both. A start that does not read stays.

@@ -22,9 +22,8 @@ double Total(const OptAmount& a) { return Bill::TotalOf(a); }
 // the month before); with orders, their invoice and payment too.
 double ConvertRow(UsageByGroup& row, const ExchangeSet& set, std::string_view to, bool orders) {
   auto& b = row.Bill;
-  auto before = common::LastMonthString(b.Timestamp);
   double rate = set.GetRate(b.Timestamp, b.Currency, to).Rate;
-  double last_rate = set.GetRate(before ? *before : std::string(), b.Currency, to).Rate;
+  double last_rate = set.GetRate(MonthBefore(b.Timestamp), b.Currency, to).Rate;
   b.ApplyExchange(to, rate, last_rate);
   if (orders) {
     for (auto& o : row.OrderList) {
@@ -48,14 +47,7 @@ UBillUsageByGroupRef Entry(std::string_view unit_id, std::string_view unit_name,
   return e;
 }
 
-template <class Fn>
-void SortEntries(UBillUsageByGroupList& l, Fn key) {
-  std::vector<std::pair<common::Decimal, UBillUsageByGroupRef>> keyed;
-  keyed.reserve(l.size());
-  for (auto& e : l) keyed.emplace_back(key(e->UsageByGroup->Bill), e);
-  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  for (size_t i = 0; i < l.size(); ++i) l[i] = std::move(keyed[i].second);
-}
+const Bill& EntryBill(const UBillUsageByGroup& e) { return e.UsageByGroup->Bill; }
 }  // namespace
 
 std::string UBillUsageByGroup::UnitRowKey() const { return UnitId + "::" + UsageByGroup->Key(); }
@@ -190,16 +182,16 @@ void UBillUsage::Finish() {
 }
 
 void UBillUsage::SortByInvoiceChangeIncreaseOnDemand() {
-  SortEntries(UsageList, [](const Bill& b) { return b.ChangeAmountInvoiceOnDemand(); });
+  SortByBillChange(UsageList, &Bill::ChangeAmountInvoiceOnDemand, EntryBill);
 }
 void UBillUsage::SortByInvoiceChangeIncreaseSubscription() {
-  SortEntries(UsageList, [](const Bill& b) { return b.ChangeAmountInvoiceSubscription(); });
+  SortByBillChange(UsageList, &Bill::ChangeAmountInvoiceSubscription, EntryBill);
 }
 void UBillUsage::SortByPaymentChangeIncreaseOnDemand() {
-  SortEntries(UsageList, [](const Bill& b) { return b.ChangeAmountPaymentOnDemand(); });
+  SortByBillChange(UsageList, &Bill::ChangeAmountPaymentOnDemand, EntryBill);
 }
 void UBillUsage::SortByPaymentChangeIncreaseSubscription() {
-  SortEntries(UsageList, [](const Bill& b) { return b.ChangeAmountPaymentSubscription(); });
+  SortByBillChange(UsageList, &Bill::ChangeAmountPaymentSubscription, EntryBill);
 }
 
 void UBillUsageList::ApplyPrev() {
@@ -212,9 +204,7 @@ void UBillUsageList::ApplyPrev() {
       if (it != prev.end()) {
         b.ApplyLast(&it->second->UsageByGroup->Bill);
       } else {
-        b.Discount.Prev = NewAmount(b.Currency);
-        b.Invoice.Prev = NewAmount(b.Currency);
-        b.Payment.Prev = NewAmount(b.Currency);
+        ZeroPrevious(b);
       }
     }
   }

@@ -55,17 +55,6 @@ namespace {
 double InvoiceTotal(const Bill& b) { return Bill::TotalOf(b.Invoice.Curr); }
 double PaymentTotal(const Bill& b) { return Bill::TotalOf(b.Payment.Curr); }
 
-// The month before a timestamp's month; empty when it does not read (the
-// exchange set then answers the rate 1).
-std::string MonthBefore(std::string_view ts) {
-  auto m = common::LastMonthString(ts);
-  return m ? *m : std::string();
-}
-
-double ConvertPrice(double v, double rate) {
-  return common::RoundFloat64(common::RoundFloat64(v, 6) * rate, 6);
-}
-
 std::string FullKey(const UsageByService& s, const ChargeItem& c) {
   return s.ServiceCode + "::" + s.ResourceTypeCode + "::" + c.Code;
 }
@@ -188,14 +177,8 @@ void Usage::ApplyExchange(std::string_view to_currency, const ExchangeSet& set) 
   for (auto& s : ByService) {
     s->Bill.ApplyExchange(to_currency, rate, last_rate);
     // Order invoices are converted; their payments keep their value.
-    for (auto& o : s->OrderList) o.Invoice = ConvertPrice(o.Invoice, rate);
-    for (auto& c : s->ChargeItemList) {
-      c->Bill.ApplyExchange(to_currency, rate, last_rate);
-      for (auto& e : c->Elements) {
-        e->Bill.ApplyExchange(to_currency, rate, last_rate);
-        for (auto& p : e->PriceByUnit) p->Curr = ConvertPrice(p->Curr, rate);
-      }
-    }
+    for (auto& o : s->OrderList) o.Invoice = ConvertAtRate(o.Invoice, rate);
+    ExchangeChargeItems(s->ChargeItemList, to_currency, rate, last_rate);
   }
 }
 

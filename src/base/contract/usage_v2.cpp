@@ -130,19 +130,6 @@ std::string JoinNonEmpty(std::initializer_list<std::string_view> parts, std::str
   return out;
 }
 
-std::string MonthBefore(std::string_view ts) {
-  auto m = common::LastMonthString(ts);
-  return m ? *m : std::string();
-}
-
-double ConvertOrder(double v, double rate) { return common::RoundFloat64(common::RoundFloat64(v, 6) * rate, 6); }
-
-void ZeroPrev(Bill& b) {
-  b.Discount.Prev = NewAmount(b.Currency);
-  b.Invoice.Prev = NewAmount(b.Currency);
-  b.Payment.Prev = NewAmount(b.Currency);
-}
-
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 }  // namespace
 
@@ -400,7 +387,7 @@ void UsageV2::ApplyLast(const UsageV2* last) {
   std::unordered_set<std::string> seen;
   seen.reserve(ByGroup.size());
   for (auto& r : ByGroup) {
-    ZeroPrev(r->Bill);
+    ZeroPrevious(r->Bill);
     r->ResourceCount.Prev = 0;
     auto key = r->Key();
     if (!seen.insert(key).second) continue;
@@ -428,7 +415,7 @@ void UsageV2::ApplyLast(const UsageV2* last) {
       c->DeferredDetail->Previous = p;
       c->DeferredDetail->EmptyCurrent = true;
     }
-    ZeroPrev(c->Bill);
+    ZeroPrevious(c->Bill);
     c->ApplyLast(p.get());
     ByGroup.push_back(std::move(c));
   }
@@ -444,7 +431,7 @@ void UsageV2::ApplyExchange(std::string_view to_currency, const ExchangeSet& set
     r->Bill.ApplyExchange(to_currency, rate, last_rate);
     r->DeferOrderExchange(Decimal::FromDouble(rate));
     // Order invoices are converted; their payments keep their value.
-    for (auto& o : r->OrderList) o.Invoice = ConvertOrder(o.Invoice, rate);
+    for (auto& o : r->OrderList) o.Invoice = ConvertAtRate(o.Invoice, rate);
   }
 }
 
@@ -453,22 +440,16 @@ void UsageV2::SkipZero() {
 }
 
 namespace {
-void SortByChange(UsageByGroupList& rows, Decimal (Bill::*change)() const) {
-  std::vector<std::pair<Decimal, UsageByGroupRef>> keyed;
-  keyed.reserve(rows.size());
-  for (auto& r : rows) keyed.emplace_back((r->Bill.*change)(), r);
-  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  for (size_t i = 0; i < rows.size(); ++i) rows[i] = std::move(keyed[i].second);
-}
+const Bill& RowBill(const UsageByGroup& r) { return r.Bill; }
 }  // namespace
 
-void UsageV2::SortByInvoiceChangeIncreaseOnDemand() { SortByChange(ByGroup, &Bill::ChangeAmountInvoiceOnDemand); }
+void UsageV2::SortByInvoiceChangeIncreaseOnDemand() { SortByBillChange(ByGroup, &Bill::ChangeAmountInvoiceOnDemand, RowBill); }
 void UsageV2::SortByInvoiceChangeIncreaseSubscription() {
-  SortByChange(ByGroup, &Bill::ChangeAmountInvoiceSubscription);
+  SortByBillChange(ByGroup, &Bill::ChangeAmountInvoiceSubscription, RowBill);
 }
-void UsageV2::SortByPaymentChangeIncreaseOnDemand() { SortByChange(ByGroup, &Bill::ChangeAmountPaymentOnDemand); }
+void UsageV2::SortByPaymentChangeIncreaseOnDemand() { SortByBillChange(ByGroup, &Bill::ChangeAmountPaymentOnDemand, RowBill); }
 void UsageV2::SortByPaymentChangeIncreaseSubscription() {
-  SortByChange(ByGroup, &Bill::ChangeAmountPaymentSubscription);
+  SortByBillChange(ByGroup, &Bill::ChangeAmountPaymentSubscription, RowBill);
 }
 
 // ---- Series ------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 // Thread safety: none; a series belongs to the request that builds it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -104,6 +105,17 @@ void PairRowUnits(UsageByGroup& row, const UsageByGroup& prev);
 // The sum of bills: a new bill with the first one's granularity, timestamp
 // and currency; none: a monthly zero bill of the current month in CNY.
 Bill SumBills(const std::vector<const Bill*>& bills);
+
+// Orders entries by a change amount of their bills (a Bill method such as
+// ChangeAmountInvoiceOnDemand), largest first; not stable.
+template <class List, class BillOf>
+void SortByBillChange(List& entries, common::Decimal (Bill::*change)() const, BillOf bill_of) {
+  std::vector<std::pair<common::Decimal, typename List::value_type>> keyed;
+  keyed.reserve(entries.size());
+  for (auto& e : entries) keyed.emplace_back((bill_of(*e).*change)(), e);
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (size_t i = 0; i < entries.size(); ++i) entries[i] = std::move(keyed[i].second);
+}
 
 // "+2.50", "-2.50", or empty when the change rounds to 0 at 2 places.
 std::string displayChangeAmount(double current, double previous);
