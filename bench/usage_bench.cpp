@@ -12,7 +12,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -93,15 +95,27 @@ void QueryRatio() {
   req.PageSize = 100;
   req.Sorting = {{"payment", true}};
   size_t page_rows = 0;
+  std::array<double, 5> stage{};  // of the last run
   double ours = Best(
       3, [&] { prev = Clone(*prev0), cur = Clone(*cur0); },
       [&] {
+        auto t = Clock::now();
+        auto lap = [&](size_t i) {
+          auto now = Clock::now();
+          stage[i] = std::chrono::duration<double>(now - t).count();
+          t = now;
+        };
         cur->ApplyLast(prev.get());
+        lap(0);
         UsageV2List list{prev, cur};
         list.Sort();
+        lap(1);
         list.RoundPrec(6);
+        lap(2);
         list.SkipZeroAtPrecision(6);
+        lap(3);
         page_rows = list.DetailPage(req).Rows.size();
+        lap(4);
       });
 
   // The limit: join the periods on keys computed beforehand, sort by payment.
@@ -124,8 +138,11 @@ void QueryRatio() {
         }
         std::sort(work.begin(), work.end(), [](const Flat& x, const Flat& y) { return x.payment > y.payment; });
       });
+  fmt::print("stages (ms): ApplyLast {:.1f}, Sort {:.1f}, RoundPrec {:.1f}, SkipZeroAtPrecision {:.1f}, DetailPage {:.1f}\n",
+             stage[0] * 1e3, stage[1] * 1e3, stage[2] * 1e3, stage[3] * 1e3, stage[4] * 1e3);
   fmt::print("usage query after SQL (2 x {} rows, page of {}): {:.1f} ms, bare join and sort {:.1f} ms\n", kRows,
              page_rows, ours * 1e3, bare * 1e3);
+  std::fflush(stdout);
   fmt::print("ratio usage_query = {:.3f} (goal >= 0.1)\n", bare / ours);
 }
 
@@ -252,7 +269,10 @@ int StreamRatio() {
 
 }  // namespace
 
-int main() {
-  QueryRatio();
-  return StreamRatio();
+// Without arguments both ratios; "query" or "stream" runs one of them.
+int main(int argc, char** argv) {
+  std::string only = argc > 1 ? argv[1] : "";
+  if (only.empty() || only == "query") QueryRatio();
+  if (only.empty() || only == "stream") return StreamRatio();
+  return 0;
 }

@@ -1,5 +1,7 @@
 #include "base/contract/usage_detail.h"
 
+#include <nlohmann/json.hpp>
+
 #include <charconv>
 #include <chrono>
 #include <unordered_map>
@@ -332,7 +334,8 @@ class UnitStripper {
 }  // namespace
 
 Result<std::string> stripUsageUnitJSON(std::string_view raw) {
-  if (!common::JsonDoc::Parse(raw)) return Fail(Error::Plain("invalid usage source JSON"));
+  // Checked without building a document: the lean pass strips every record.
+  if (!nlohmann::json::accept(raw)) return Fail(Error::Plain("invalid usage source JSON"));
   UnitStripper s(raw);
   s.Value();
   return s.Take();

@@ -2,11 +2,13 @@
 // client's filter controls, filters, the sort with its tie-breaks, and the
 // loading of deferred details for the page's rows (and their ties) only.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 
 #include "base/contract/usage_v2.h"
@@ -200,24 +202,33 @@ int compareUsageText(std::string_view a, std::string_view b) {
 
 namespace {
 
-int CompareSortKeys(const UsageByGroup& a, const UsageByGroup& b, const std::vector<UsageDetailSort>& sorting) {
-  for (const auto& s : sorting) {
-    auto va = usageColumn(a, s.Id), vb = usageColumn(b, s.Id);
+// The sort columns of one row, read once per request.
+using SortKeys = std::vector<ColumnValue>;
+
+SortKeys ReadSortKeys(const UsageByGroup& g, const std::vector<UsageDetailSort>& sorting) {
+  SortKeys keys;
+  keys.reserve(sorting.size());
+  for (const auto& s : sorting) keys.push_back(usageColumn(g, s.Id));
+  return keys;
+}
+
+int CompareSortKeys(const SortKeys& a, const SortKeys& b, const std::vector<UsageDetailSort>& sorting) {
+  for (size_t i = 0; i < sorting.size(); ++i) {
     int c = 0;
-    if (std::holds_alternative<double>(va)) {
-      double x = std::get<double>(va), y = std::get<double>(vb);
-      c = x < y ? -1 : (x > y ? 1 : 0);
+    if (const auto* x = std::get_if<double>(&a[i])) {
+      double y = std::get<double>(b[i]);
+      c = *x < y ? -1 : (*x > y ? 1 : 0);
     } else {
-      c = compareUsageText(std::get<std::string>(va), std::get<std::string>(vb));
+      c = compareUsageText(std::get<std::string>(a[i]), std::get<std::string>(b[i]));
     }
-    if (c != 0) return s.Desc ? -c : c;
+    if (c != 0) return sorting[i].Desc ? -c : c;
   }
   return 0;
 }
 
-int usageDetailPrimaryCompare(const UsageByGroup& a, const UsageByGroup& b,
+int usageDetailPrimaryCompare(const UsageByGroup& a, const SortKeys& ka, const UsageByGroup& b, const SortKeys& kb,
                               const std::vector<UsageDetailSort>& sorting) {
-  if (int c = CompareSortKeys(a, b, sorting); c != 0) return c;
+  if (int c = CompareSortKeys(ka, kb, sorting); c != 0) return c;
   if (int c = a.UniqKey.compare(b.UniqKey); c != 0) return c;
   return a.DimListId.compare(b.DimListId);
 }
@@ -306,25 +317,30 @@ Result<UsageDetailPage> detailPage(const UsageV2List& list, const UsageDetailPag
     page.Ranges.emplace();
     const UsageByGroup* least = nullptr;
     std::string least_id;
-    std::map<std::string, std::set<std::string>> facets;
-    for (const auto& r : all) {
-      auto id = DimListIdOf(*r);
-      if (least == nullptr || id < least_id) least = r.get(), least_id = id;
-      facets["chargeItem"].insert(std::get<std::string>(usageColumn(*r, "chargeItem")));
-      for (const auto& d : r->DimList) facets["dim-" + d.GroupBy].insert(d.GroupKey.Key);
+    std::map<std::string, std::unordered_set<std::string>> facets;
+    constexpr std::array<const char*, 4> kNumeric{"payment", "invoice", "coupon", "discount"};
+    std::array<std::pair<double, double>, 4> ranges{};
+    for (size_t i = 0; i < all.size(); ++i) {
+      const auto& r = *all[i];
+      auto id = DimListIdOf(r);
+      if (least == nullptr || id < least_id) least = &r, least_id = std::move(id);
+      facets["chargeItem"].insert(std::get<std::string>(usageColumn(r, "chargeItem")));
+      for (const auto& d : r.DimList) facets["dim-" + d.GroupBy].insert(d.GroupKey.Key);
+      for (size_t k = 0; k < kNumeric.size(); ++k) {
+        double v = std::get<double>(usageColumn(r, kNumeric[k]));
+        auto& [lo, hi] = ranges[k];
+        lo = i == 0 ? v : std::min(lo, v);
+        hi = i == 0 ? v : std::max(hi, v);
+      }
     }
     if (least != nullptr) page.Dimensions = least->DimList;
-    for (auto& [id, set] : facets) page.Facets[id] = {set.begin(), set.end()};
+    for (auto& [id, set] : facets) {
+      auto& list = page.Facets[id];
+      list.assign(set.begin(), set.end());
+      std::sort(list.begin(), list.end());
+    }
     if (!all.empty()) {
-      for (const char* id : {"payment", "invoice", "coupon", "discount"}) {
-        double lo = 0, hi = 0;
-        for (size_t i = 0; i < all.size(); ++i) {
-          double v = std::get<double>(usageColumn(*all[i], id));
-          lo = i == 0 ? v : std::min(lo, v);
-          hi = i == 0 ? v : std::max(hi, v);
-        }
-        (*page.Ranges)[id] = {lo, hi};
-      }
+      for (size_t k = 0; k < kNumeric.size(); ++k) (*page.Ranges)[kNumeric[k]] = {ranges[k].first, ranges[k].second};
     }
   }
 
@@ -351,7 +367,11 @@ Result<UsageDetailPage> detailPage(const UsageV2List& list, const UsageDetailPag
   const auto begin = static_cast<size_t>(exists ? (number - 1) * size : 0);
   const auto end = static_cast<size_t>(exists ? std::min(total, number * size) : 0);
 
-  auto primary = [&](size_t a, size_t b) { return usageDetailPrimaryCompare(*all[a], *all[b], req.Sorting); };
+  std::vector<SortKeys> keys(all.size());
+  for (size_t i : kept) keys[i] = ReadSortKeys(*all[i], req.Sorting);
+  auto primary = [&](size_t a, size_t b) {
+    return usageDetailPrimaryCompare(*all[a], keys[a], *all[b], keys[b], req.Sorting);
+  };
   if (hydrate && list.size() == 1 && exists) {
     // Rows that tie with the page must be complete before the last
     // tie-break (their JSON text) can order them.
