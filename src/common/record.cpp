@@ -449,3 +449,50 @@ Status Codec<Error>::FromSql(std::string_view t, Error& e) {
 }
 
 }  // namespace nurv::common
+
+namespace nurv::common {
+
+namespace {
+
+// The member a decoder would take for the field: exact key, else ignoring case.
+JsonIn MemberFor(JsonIn in, const FieldDesc& f) {
+  JsonIn exact = in.Find(f.json_key);
+  if (exact.valid()) return exact;
+  JsonIn found;
+  in.ForEachMember([&](std::string_view key, JsonIn v) {
+    if (EqualFold(key, f.json_key)) {
+      found = v;
+      return false;
+    }
+    return true;
+  });
+  return found;
+}
+
+}  // namespace
+
+Status ValidateRecord(JsonIn in, const RecordDesc& d, const void* record) {
+  if (!in.valid() || !in.IsObject()) return Ok();
+  for (const auto& f : d.fields) {
+    if (f.Has(kNoJson)) continue;
+    JsonIn v = MemberFor(in, f);
+    bool present = v.valid() && !v.IsNull();
+    const void* p = f.Get(record);
+    if (f.Has(kRequired) && (!present || f.codec->empty(p))) {
+      return Fail(Error::Plain("field \"" + f.json_key + "\" is required"));
+    }
+    if (!present) continue;
+    if (!f.one_of.empty()) {
+      std::string text = v.IsString() ? v.GetString() : v.Dump();
+      bool ok = false;
+      for (const auto& a : f.one_of) ok = ok || a == text;
+      if (!ok) return Fail(Error::Plain("field \"" + f.json_key + "\" must be one of " + Join(f.one_of, ", ")));
+    }
+    if (f.codec->shape == TypeCodec::Shape::kRecord && v.IsObject()) {
+      if (auto st = ValidateRecord(v, *f.codec->record(), p); !st) return st;
+    }
+  }
+  return Ok();
+}
+
+}  // namespace nurv::common

@@ -40,18 +40,16 @@ struct RouteDoc {
   std::string tag;       // the API package
   TypeRef request;       // the JSON body; none when desc is null
   TypeRef response;      // the answer's record
+  std::string produces = "application/json";
+  bool token = true;     // needs a bearer token (unless its path is public)
+  bool guarded = false;  // refused in demo mode
+  bool query_request = false;  // the request record is read from the query
 };
 
-// The unqualified name of T, from the compiler's view of this function.
+// The unqualified name of T.
 template <class T>
 std::string TypeName() {
-  std::string_view f = std::source_location::current().function_name();
-  auto at = f.find("T = ");
-  if (at == std::string_view::npos) return "Record";
-  f.remove_prefix(at + 4);
-  f = f.substr(0, f.find_first_of(";]"));
-  if (auto colon = f.rfind("::"); colon != std::string_view::npos) f.remove_prefix(colon + 2);
-  return std::string(f);
+  return common::TypeNameOf<T>();
 }
 
 template <common::Described T>
