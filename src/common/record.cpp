@@ -469,6 +469,8 @@ JsonIn MemberFor(JsonIn in, const FieldDesc& f) {
   return found;
 }
 
+Status ValidateNested(JsonIn v, const TypeCodec& c, const void* p);
+
 }  // namespace
 
 Status ValidateRecord(JsonIn in, const RecordDesc& d, const void* record) {
@@ -488,11 +490,32 @@ Status ValidateRecord(JsonIn in, const RecordDesc& d, const void* record) {
       for (const auto& a : f.one_of) ok = ok || a == text;
       if (!ok) return Fail(Error::Plain("field \"" + f.json_key + "\" must be one of " + Join(f.one_of, ", ")));
     }
-    if (f.codec->shape == TypeCodec::Shape::kRecord && v.IsObject()) {
-      if (auto st = ValidateRecord(v, *f.codec->record(), p); !st) return st;
+    if (auto st = ValidateNested(v, *f.codec, p); !st) return st;
+  }
+  return Ok();
+}
+
+namespace {
+
+// The rules of records inside a value: a record, an optional one, or each
+// element of a list of them.
+Status ValidateNested(JsonIn v, const TypeCodec& c, const void* p) {
+  using S = TypeCodec::Shape;
+  if (c.shape == S::kRecord && v.IsObject()) return ValidateRecord(v, *c.record(), p);
+  if (c.shape == S::kOptional && c.elem_at) {
+    const void* value = c.elem_at(p, 0);
+    return value ? ValidateNested(v, *c.elem(), value) : Ok();
+  }
+  if (c.shape == S::kList && v.IsArray() && c.elem_at) {
+    for (size_t i = 0; i < v.size(); ++i) {
+      const void* e = c.elem_at(p, i);
+      if (e == nullptr) break;
+      if (auto st = ValidateNested(v.at(i), *c.elem(), e); !st) return st;
     }
   }
   return Ok();
 }
+
+}  // namespace
 
 }  // namespace nurv::common

@@ -101,6 +101,9 @@ struct TypeCodec {
   enum class Shape : uint8_t { kScalar, kRecord, kList, kMap, kOptional };
   Shape shape = Shape::kScalar;
   const TypeCodec* (*elem)() = nullptr;
+  // A list's element i (null past the end), an optional's value (null when
+  // empty; i ignored).
+  const void* (*elem_at)(const void*, size_t) = nullptr;
   const struct RecordDesc* (*record)() = nullptr;
   std::string (*record_name)() = nullptr;  // the record type's unqualified name
   std::vector<std::string_view> (*enum_values)() = nullptr;
@@ -650,10 +653,20 @@ void SetShape(TypeCodec& c) {
   if constexpr (IsOptional<T>::value) {
     c.shape = S::kOptional;
     c.elem = [] { return &ErasedCodec<typename T::value_type>(); };
+    c.elem_at = [](const void* p, size_t) -> const void* {
+      const auto& o = *static_cast<const T*>(p);
+      return o ? &*o : nullptr;
+    };
   } else if constexpr (IsClearable<T>::value) {
     if constexpr (std::is_same_v<T, std::vector<typename T::value_type>>) {
       c.shape = S::kList;
       c.elem = [] { return &ErasedCodec<typename T::value_type>(); };
+      if constexpr (!std::is_same_v<T, std::vector<bool>>) {
+        c.elem_at = [](const void* p, size_t i) -> const void* {
+          const auto& v = *static_cast<const T*>(p);
+          return i < v.size() ? &v[i] : nullptr;
+        };
+      }
     } else {
       c.shape = S::kMap;
       c.elem = [] { return &ErasedCodec<typename T::mapped_type>(); };
