@@ -30,8 +30,13 @@
 // then the not-found handler (404 with the server's error body by default).
 //
 // Registering a route twice (same method and same template shape) or a
-// malformed template is recorded and reported by Check() (the server refuses
-// to start with it) and by the first later registration's log line.
+// malformed one (no leading "/", an empty segment, a parameter without a
+// name or named twice, a wildcard not last, a malformed method) is recorded,
+// logged, and reported by Check(), which start-up calls once every package
+// has registered (the process ends with it).
+//
+// A route may carry RouteTraits (its body limit, its deadline, whether its
+// answer is a long stream) that the server reads before the chain runs.
 //
 // Thread safety: routes may be registered while the server serves (start-up
 // registers the API after the listener is up); matching takes a shared lock.

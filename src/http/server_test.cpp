@@ -9,6 +9,11 @@
 #include <future>
 #include <thread>
 
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <sstream>
+
 #include "http/middleware.h"
 #include "http/sse.h"
 #include "http/test_client.h"
@@ -218,6 +223,22 @@ TEST_F(ServerTest, ExpectContinueIsAnswered) {
   auto refused = big.Read();
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 413);
+}
+
+TEST_F(ServerTest, LoggingWritesItsLineWhenTheChainThrows) {
+  std::ostringstream out;
+  auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(out);
+  auto logger = std::make_shared<spdlog::logger>("t", sink);
+  router_->Use(Logging({logger, nullptr, "t", "t"}));
+  router_->GET("/throws", [](Context&) { throw std::runtime_error("boom"); });
+  StartServer();
+  RawConn c(port_);
+  ASSERT_TRUE(c.Send(Get("/throws")));
+  auto r = c.Read();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 500);
+  logger->flush();
+  EXPECT_NE(out.str().find("GET /throws 500 "), std::string::npos) << out.str();
 }
 
 TEST_F(ServerTest, FullWorkerQueueAnswers503AtOnce) {

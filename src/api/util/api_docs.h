@@ -1,11 +1,17 @@
 // The API description, generated from the route table and the record
 // declarations so that it follows every route as it is added.
 //
-// API packages describe each route next to its registration:
+// Routes registered through the route frame (route.h) are described by
+// their registration; a route registered by hand is described next to it:
 //
 //   router.POST("/v1/nurv/prov/account/:accountId/bill", h);
 //   util::DocumentRoute("POST", "/v1/nurv/prov/account/:accountId/bill",
 //                       util::Doc<base::GetABillReq, base::GetABillResp>("Account bill", "bill"));
+//
+// Records are described fully: nested records as definitions of their own,
+// lists (items), maps (additionalProperties), decimals (number, format
+// decimal), raw JSON (any value), optionals (x-nullable), OneOf texts and
+// enumerations (enum), Required members (required).
 //
 // BuildApiDocs walks the router's routes (described or not) and writes the
 // Swagger 2.0 description (JSON and YAML) and an HTML page; PublishApiDocs

@@ -190,8 +190,6 @@ TEST_F(FrameTest, DemoModeRefusesChangesOnly) {
   EXPECT_EQ(get.status, 200);
   EXPECT_EQ(get.body, R"({"code":0,"data":{"accountId":"acc-1","items":[]},"error":{}})");
   // The chat path gets one "err" event and HTTP 200; its handler never runs.
-  auto chat = Send("POST", std::string(kChatMessagesPath) + "/x", "{}");
-  (void)chat;
   auto chat_root = Send("POST", std::string(kChatMessagesPath), "{}");
   EXPECT_EQ(chat_root.status, 200);
   EXPECT_EQ(chat_root.Header("Content-Type"), "text/event-stream");
@@ -266,6 +264,31 @@ TEST_F(FrameTest, DescriptionCoversTheRegistration) {
   EXPECT_EQ(defs["PutItemData"]["properties"]["item"]["$ref"], "#/definitions/Item");
   EXPECT_EQ(defs["DownloadItemsResp"]["properties"].size(), 2u);
   EXPECT_EQ(defs["ListItemsResp"]["properties"]["error"]["properties"]["message"]["type"], "string");
+}
+
+TEST(DemoMode, RefusesExactlyTheChangingMethods) {
+  auto on = std::make_shared<platform::ConfigEntry>("nurv", YAML::Load("mode: {demo: true}"));
+  auto off = std::make_shared<platform::ConfigEntry>("nurv", YAML::Load("mode: {demo: false}"));
+  struct Case {
+    const char* method;
+    bool demo;
+    int status;
+  };
+  for (const auto& c : {Case{"POST", true, 403}, Case{"PUT", true, 403}, Case{"PATCH", true, 403},
+                        Case{"DELETE", true, 403}, Case{"GET", true, 200}, Case{"HEAD", true, 200},
+                        Case{"OPTIONS", true, 200}, Case{"post", true, 200}, Case{"POST", false, 200},
+                        Case{"DELETE", false, 200}}) {
+    http::Router router;
+    bool ran = false;
+    router.Handle(c.method, "/v1/nurv/x", {DemoMode(c.demo ? on : off)}, [&](http::Context& ctx) {
+      ran = true;
+      ctx.WriteString(200, "ok");
+    });
+    http::Context ctx(http::Context::Request{c.method, "/v1/nurv/x", "/v1/nurv/x", "", {}, "", ""});
+    router.Serve(ctx);
+    EXPECT_EQ(ctx.ResponseStatus(), c.status) << c.method << " " << c.demo;
+    EXPECT_EQ(ran, c.status == 200) << c.method;
+  }
 }
 
 TEST_F(FrameTest, DuplicateRoutesFailTheCheck) {
