@@ -330,6 +330,8 @@ TEST_F(ServerTest, StreamsDoNotHoldRequestWorkers) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->body, "fast");
   gate.open.set_value();
+  // The stream's handler still uses the gate until it returns.
+  server_->Shutdown(std::chrono::seconds(5));
 }
 
 TEST_F(ServerTest, SlowHandlerDoesNotBlockFastOne) {
