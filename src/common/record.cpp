@@ -476,3 +476,73 @@ Status Codec<Error>::FromSql(std::string_view t, Error& e) {
 }
 
 }  // namespace nurv::common
+
+namespace nurv::common {
+
+namespace {
+
+// The member a decoder would take for the field: exact key, else ignoring case.
+JsonIn MemberFor(JsonIn in, const FieldDesc& f) {
+  JsonIn exact = in.Find(f.json_key);
+  if (exact.valid()) return exact;
+  JsonIn found;
+  in.ForEachMember([&](std::string_view key, JsonIn v) {
+    if (EqualFold(key, f.json_key)) {
+      found = v;
+      return false;
+    }
+    return true;
+  });
+  return found;
+}
+
+Status ValidateNested(JsonIn v, const TypeCodec& c, const void* p);
+
+}  // namespace
+
+Status ValidateRecord(JsonIn in, const RecordDesc& d, const void* record) {
+  if (!in.valid() || !in.IsObject()) return Ok();
+  for (const auto& f : d.fields) {
+    if (f.Has(kNoJson)) continue;
+    JsonIn v = MemberFor(in, f);
+    bool present = v.valid() && !v.IsNull();
+    const void* p = f.Get(record);
+    if (f.Has(kRequired) && (!present || f.codec->empty(p))) {
+      return Fail(Error::Plain("field \"" + f.json_key + "\" is required"));
+    }
+    if (!present) continue;
+    if (!f.one_of.empty()) {
+      std::string text = v.IsString() ? v.GetString() : v.Dump();
+      bool ok = false;
+      for (const auto& a : f.one_of) ok = ok || a == text;
+      if (!ok) return Fail(Error::Plain("field \"" + f.json_key + "\" must be one of " + Join(f.one_of, ", ")));
+    }
+    if (auto st = ValidateNested(v, *f.codec, p); !st) return st;
+  }
+  return Ok();
+}
+
+namespace {
+
+// The rules of records inside a value: a record, an optional one, or each
+// element of a list of them.
+Status ValidateNested(JsonIn v, const TypeCodec& c, const void* p) {
+  using S = TypeCodec::Shape;
+  if (c.shape == S::kRecord && v.IsObject()) return ValidateRecord(v, *c.record(), p);
+  if (c.shape == S::kOptional && c.elem_at) {
+    const void* value = c.elem_at(p, 0);
+    return value ? ValidateNested(v, *c.elem(), value) : Ok();
+  }
+  if (c.shape == S::kList && v.IsArray() && c.elem_at) {
+    for (size_t i = 0; i < v.size(); ++i) {
+      const void* e = c.elem_at(p, i);
+      if (e == nullptr) break;
+      if (auto st = ValidateNested(v.at(i), *c.elem(), e); !st) return st;
+    }
+  }
+  return Ok();
+}
+
+}  // namespace
+
+}  // namespace nurv::common

@@ -36,11 +36,13 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -94,6 +96,18 @@ struct TypeCodec {
   std::string_view name;
   // For optional<T>: resets the value (what a NULL column or JSON null does).
   void (*reset)(void*);
+  // The shape of the value, for request validation and the API description:
+  // a record's description, the element of a list, map or optional, and the
+  // allowed texts of an enumeration (a Codec with a static EnumValues()).
+  enum class Shape : uint8_t { kScalar, kRecord, kList, kMap, kOptional };
+  Shape shape = Shape::kScalar;
+  const TypeCodec* (*elem)() = nullptr;
+  // A list's element i (null past the end), an optional's value (null when
+  // empty; i ignored).
+  const void* (*elem_at)(const void*, size_t) = nullptr;
+  const struct RecordDesc* (*record)() = nullptr;
+  std::string (*record_name)() = nullptr;  // the record type's unqualified name
+  std::vector<std::string_view> (*enum_values)() = nullptr;
 };
 
 template <class T>
@@ -111,6 +125,7 @@ enum FieldFlag : uint32_t {
   kNullIfEmpty = 1u << 8,   // an empty list or map is written as JSON null
   kCreateTime = 1u << 9,    // set to now on insert when empty
   kUpdateTime = 1u << 10,   // set to now on insert and update
+  kRequired = 1u << 11,     // request binding refuses it missing, null or empty
 };
 
 struct FieldDesc {
@@ -122,6 +137,7 @@ struct FieldDesc {
   std::string default_value;  // SQL default expression, empty for none
   std::vector<std::string> indexes;  // named indexes this column belongs to
   std::vector<std::string> uniques;  // named unique indexes this column belongs to
+  std::vector<std::string> one_of;   // request binding: the only texts allowed, when set
   uint32_t flags = 0;
   const TypeCodec* codec = nullptr;
   // Accessors from the outermost record to the field, through embedded records.
@@ -181,6 +197,9 @@ void WriteRecord(JsonWriter& w, const RecordDesc& d, const void* record);
 // beside their own (a record held by reference and shown inline).
 void WriteRecordMembers(JsonWriter& w, const RecordDesc& d, const void* record, std::string_view skip_key = {});
 Status ReadRecord(JsonIn in, const RecordDesc& d, void* record);
+// The request rules of a record just read from `in` (Required, OneOf), also
+// of the records nested in it; the first failure names the member.
+Status ValidateRecord(JsonIn in, const RecordDesc& d, const void* record);
 
 namespace detail {
 template <class M>
@@ -214,6 +233,13 @@ class FieldRef {
   FieldRef& NullIfEmpty() { return Flag(kNullIfEmpty); }
   FieldRef& CreateTime() { return Flag(kCreateTime); }
   FieldRef& UpdateTime() { return Flag(kUpdateTime); }
+  // Request validation (ValidateRecord): the member must be present and not
+  // its type's zero value; or, when present, one of these texts.
+  FieldRef& Required() { return Flag(kRequired); }
+  FieldRef& OneOf(std::initializer_list<std::string_view> allowed) {
+    for (auto a : allowed) f().one_of.emplace_back(a);
+    return *this;
+  }
   FieldRef& Column(std::string_view c) { f().column = c; return *this; }
   // The key of the field in YAML documents, where it differs from the JSON key.
   FieldRef& Yaml(std::string_view k) { f().yaml_key = k; return *this; }
@@ -302,6 +328,19 @@ const RecordDesc& RecordBuilder<T>::DescOf() {
 #define NURV_FIELD(b, member, key) \
   (b).template Field<&std::remove_reference_t<decltype(b)>::Record::member>(#member, key)
 #define NURV_EMBED(b, member) (b).template Embed<&std::remove_reference_t<decltype(b)>::Record::member>()
+
+// The unqualified name of T ("GetABillResp"), from the compiler's view of
+// this function.
+template <class T>
+std::string TypeNameOf() {
+  std::string_view f = std::source_location::current().function_name();
+  auto at = f.find("T = ");
+  if (at == std::string_view::npos) return "Record";
+  f.remove_prefix(at + 4);
+  f = f.substr(0, f.find_first_of(";]"));
+  if (auto colon = f.rfind("::"); colon != std::string_view::npos) f.remove_prefix(colon + 2);
+  return std::string(f);
+}
 
 // ---- JSON entry points -------------------------------------------------
 
@@ -653,6 +692,47 @@ template <class T>
 struct IsClearable<std::map<std::string, T>> : std::true_type {};
 template <class T>
 struct IsClearable<std::shared_ptr<T>> : std::true_type {};
+
+template <class T>
+void SetShape(TypeCodec& c) {
+  using S = TypeCodec::Shape;
+  if constexpr (IsOptional<T>::value) {
+    c.shape = S::kOptional;
+    c.elem = [] { return &ErasedCodec<typename T::value_type>(); };
+    c.elem_at = [](const void* p, size_t) -> const void* {
+      const auto& o = *static_cast<const T*>(p);
+      return o ? &*o : nullptr;
+    };
+  } else if constexpr (requires { typename T::element_type; }) {
+    // A shared record reads like an optional one.
+    c.shape = S::kOptional;
+    c.elem = [] { return &ErasedCodec<typename T::element_type>(); };
+    c.elem_at = [](const void* p, size_t) -> const void* { return static_cast<const T*>(p)->get(); };
+  } else if constexpr (IsClearable<T>::value) {
+    if constexpr (std::is_same_v<T, std::vector<typename T::value_type>>) {
+      c.shape = S::kList;
+      c.elem = [] { return &ErasedCodec<typename T::value_type>(); };
+      if constexpr (!std::is_same_v<T, std::vector<bool>>) {
+        c.elem_at = [](const void* p, size_t i) -> const void* {
+          const auto& v = *static_cast<const T*>(p);
+          return i < v.size() ? &v[i] : nullptr;
+        };
+      }
+    } else {
+      c.shape = S::kMap;
+      c.elem = [] { return &ErasedCodec<typename T::mapped_type>(); };
+    }
+  } else if constexpr (Described<T>) {
+    c.shape = S::kRecord;
+    c.record = [] { return &DescOf<T>(); };
+    c.record_name = [] { return TypeNameOf<T>(); };
+  } else if constexpr (requires { Codec<T>::EnumValues(); }) {
+    c.enum_values = [] {
+      auto v = Codec<T>::EnumValues();
+      return std::vector<std::string_view>(v.begin(), v.end());
+    };
+  }
+}
 }  // namespace detail
 
 template <class T>
@@ -675,6 +755,7 @@ const TypeCodec& ErasedCodec() {
     if constexpr (detail::IsOptional<T>::value || detail::IsClearable<T>::value) {
       c.reset = [](void* p) { *static_cast<T*>(p) = T{}; };
     }
+    detail::SetShape<T>(c);
     return c;
   }();
   return codec;

@@ -163,19 +163,24 @@ static std::string FormDecode(std::string_view s) {
   return out;
 }
 
-static void ParseQuery(const Context::Impl& impl) {
-  if (impl.query_parsed) return;
-  impl.query_parsed = true;
-  std::string_view q = impl.req.raw_query;
+HeaderList ParseFormFields(std::string_view q) {
+  HeaderList out;
   while (!q.empty()) {
     size_t amp = q.find('&');
     std::string_view pair = q.substr(0, amp);
     q = amp == std::string_view::npos ? std::string_view() : q.substr(amp + 1);
     if (pair.empty()) continue;
     size_t eq = pair.find('=');
-    impl.query.emplace_back(FormDecode(pair.substr(0, eq)),
-                            eq == std::string_view::npos ? std::string() : FormDecode(pair.substr(eq + 1)));
+    out.emplace_back(FormDecode(pair.substr(0, eq)),
+                     eq == std::string_view::npos ? std::string() : FormDecode(pair.substr(eq + 1)));
   }
+  return out;
+}
+
+static void ParseQuery(const Context::Impl& impl) {
+  if (impl.query_parsed) return;
+  impl.query_parsed = true;
+  impl.query = ParseFormFields(impl.req.raw_query);
 }
 
 std::string Context::Query(std::string_view name) const {
@@ -201,6 +206,10 @@ bool Context::HasQuery(std::string_view name) const {
 }
 
 std::string_view Context::Route() const { return impl_->route; }
+
+std::chrono::steady_clock::time_point Context::Deadline() const { return impl_->deadline; }
+void Context::SetDeadline(std::chrono::steady_clock::time_point deadline) { impl_->deadline = deadline; }
+const std::shared_ptr<std::atomic<bool>>& Context::CancelFlag() const { return impl_->cancel; }
 
 void Context::SetToken(platform::VerifiedToken token) { impl_->token = std::move(token); }
 

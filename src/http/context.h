@@ -21,6 +21,8 @@
 #pragma once
 
 #include <any>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -109,6 +111,14 @@ class Context {
   // The template of the matched route; empty when no route matched.
   std::string_view Route() const;
 
+  // When the request must have been answered (the server sets it from the
+  // route's or its own request time-out; max() when none).
+  std::chrono::steady_clock::time_point Deadline() const;
+  void SetDeadline(std::chrono::steady_clock::time_point deadline);
+  // Set once the client has gone away (or the server gave up on the
+  // request); shared with the request context of the handler.
+  const std::shared_ptr<std::atomic<bool>>& CancelFlag() const;
+
   // ---- Token, store, trace ----
   void SetToken(platform::VerifiedToken token);
   // The verified token, or nullptr when the request carried none.
@@ -170,6 +180,9 @@ class Context {
  private:
   std::unique_ptr<Impl> impl_;
 };
+
+// "a=1&b=x+y" (a query or a form body) as decoded (name, value) pairs.
+HeaderList ParseFormFields(std::string_view text);
 
 // The sink behind a streamed answer: the connection, or memory.
 class StreamSink {

@@ -18,6 +18,8 @@ struct Context::Impl {
   Request req;
   HeaderList params;
   std::string route;
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+  std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
   mutable bool query_parsed = false;
   mutable HeaderList query;
 

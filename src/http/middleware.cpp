@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <random>
 
 #include "common/round.h"
@@ -27,6 +28,30 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
 }
+
+// Runs `after` when the chain returns or throws; a chain that throws is
+// answered 500 by the server, so that is the status recorded.
+template <class F>
+class AfterChain {
+ public:
+  explicit AfterChain(F f) : f_(std::move(f)), uncaught_(std::uncaught_exceptions()) {}
+  ~AfterChain() {
+    bool threw = std::uncaught_exceptions() > uncaught_;
+    try {
+      f_(threw);
+    } catch (...) {
+      // Recording must never turn an answer into a crash.
+    }
+  }
+  AfterChain(const AfterChain&) = delete;
+  AfterChain& operator=(const AfterChain&) = delete;
+
+ private:
+  F f_;
+  int uncaught_;
+};
+
+int RecordedStatus(const Context& ctx, bool threw) { return threw && !ctx.Written() ? 500 : ctx.ResponseStatus(); }
 
 bool StartsWithAny(std::string_view path, const std::vector<std::string>& prefixes) {
   return std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) { return path.starts_with(p); });
@@ -53,16 +78,18 @@ Middleware Logging(LoggingOptions options) {
       event->SetRemoteAddr(std::string(ctx.RemoteAddr()));
     }
     ctx.SetTrace(o.logger, event, o.entry_name, o.entry_type);
+    AfterChain done([&](bool threw) {
+      int status = RecordedStatus(ctx, threw);
+      double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      if (event) {
+        event->SetStatus(std::to_string(status));
+        o.events->Finish(*event);
+      }
+      size_t bytes = ctx.Kind() == Context::BodyKind::kBuffer ? ctx.ResponseBody().size() : 0;
+      o.logger->info(ctx.Cursor().WithFields(
+          fmt::format("{} {} {} {:.3f}ms {}B {}", ctx.Method(), ctx.Path(), status, ms, bytes, ctx.RemoteAddr())));
+    });
     next();
-    int status = ctx.ResponseStatus();
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (event) {
-      event->SetStatus(std::to_string(status));
-      o.events->Finish(*event);
-    }
-    size_t bytes = ctx.Kind() == Context::BodyKind::kBuffer ? ctx.ResponseBody().size() : 0;
-    o.logger->info(ctx.Cursor().WithFields(
-        fmt::format("{} {} {} {:.3f}ms {}B {}", ctx.Method(), ctx.Path(), status, ms, bytes, ctx.RemoteAddr())));
   };
 }
 
@@ -250,19 +277,21 @@ Middleware RequestMetrics(std::shared_ptr<platform::metrics::CounterVec> request
   return [requests = std::move(requests), durations = std::move(durations), skip = std::move(skip_routes)](
              Context& ctx, const Next& next) {
     auto start = std::chrono::steady_clock::now();
+    AfterChain done([&](bool threw) {
+      std::string_view route = ctx.Route();
+      if (!skip.empty() && skip.count(std::string(route))) return;
+      static constexpr std::string_view kMethods[] = {"GET", "PUT", "HEAD", "POST", "PATCH", "DELETE", "OPTIONS"};
+      std::string_view method = "OTHER";
+      for (auto m : kMethods) {
+        if (ctx.Method() == m) method = m;
+      }
+      if (route.empty()) route = "unmatched";
+      std::string code = std::to_string(RecordedStatus(ctx, threw));
+      double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      requests->WithLabelValues({method, route, code}).Inc();
+      durations->WithLabelValues({method, route}).Observe(seconds);
+    });
     next();
-    std::string_view route = ctx.Route();
-    if (!skip.empty() && skip.count(std::string(route))) return;
-    static constexpr std::string_view kMethods[] = {"GET", "PUT", "HEAD", "POST", "PATCH", "DELETE", "OPTIONS"};
-    std::string_view method = "OTHER";
-    for (auto m : kMethods) {
-      if (ctx.Method() == m) method = m;
-    }
-    if (route.empty()) route = "unmatched";
-    std::string code = std::to_string(ctx.ResponseStatus());
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    requests->WithLabelValues({method, route, code}).Inc();
-    durations->WithLabelValues({method, route}).Observe(seconds);
   };
 }
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <map>
 
 #include "http/context_impl.h"
@@ -16,6 +17,7 @@ struct Route {
   std::vector<std::string> param_names;  // in order of their segments
   std::vector<Middleware> middleware;
   Handler handler;
+  RouteTraits traits;
 };
 
 struct Invocation {
@@ -96,9 +98,14 @@ void RouteGroup::Handle(std::string_view method, std::string_view path, Handler 
 
 void RouteGroup::Handle(std::string_view method, std::string_view path, std::vector<Middleware> middleware,
                         Handler h) {
+  Handle(method, path, std::move(middleware), std::move(h), RouteTraits{});
+}
+
+void RouteGroup::Handle(std::string_view method, std::string_view path, std::vector<Middleware> middleware,
+                        Handler h, RouteTraits traits) {
   std::vector<Middleware> all = middleware_;
   all.insert(all.end(), std::make_move_iterator(middleware.begin()), std::make_move_iterator(middleware.end()));
-  router_->Add(method, JoinPath(prefix_, path), std::move(all), std::move(h));
+  router_->Add(method, JoinPath(prefix_, path), std::move(all), std::move(h), traits);
 }
 
 Router::Router()
@@ -135,7 +142,8 @@ std::vector<Router::RouteInfo> Router::Routes() const {
   return routes_;
 }
 
-void Router::Add(std::string_view method, std::string path, std::vector<Middleware> middleware, Handler h) {
+void Router::Add(std::string_view method, std::string path, std::vector<Middleware> middleware, Handler h,
+                 RouteTraits traits) {
   auto fail = [&](std::string why) {
     Error e = Error::Plain(fmt::format("route {} {}: {}", method, path, why));
     spdlog::error(e.Text());
@@ -143,18 +151,25 @@ void Router::Add(std::string_view method, std::string path, std::vector<Middlewa
     if (!error_) error_ = e;
   };
   if (path.empty() || path.front() != '/') return fail("the path must start with \"/\"");
+  if (method.empty() || method.find_first_of(" /\t") != std::string_view::npos) return fail("malformed method");
   auto route = std::make_shared<Route>();
   route->method = std::string(method);
   route->path = path;
   route->middleware = std::move(middleware);
   route->handler = std::move(h);
+  route->traits = traits;
   auto segs = Split(path);
   for (size_t i = 0; i < segs.size(); ++i) {
     auto s = segs[i];
     if (s.starts_with(':') || s.starts_with('*')) {
       if (s.size() == 1) return fail("a parameter needs a name");
       if (s.front() == '*' && i + 1 != segs.size()) return fail("a wildcard must be the last segment");
+      if (std::find(route->param_names.begin(), route->param_names.end(), s.substr(1)) != route->param_names.end()) {
+        return fail("the parameter " + std::string(s) + " appears twice");
+      }
       route->param_names.emplace_back(s.substr(1));
+    } else if (s.empty() && i + 1 != segs.size()) {
+      return fail("an empty segment");
     }
   }
 
@@ -254,6 +269,13 @@ Router::Match Router::Find(std::string_view method, std::string_view path) const
     m.params.emplace_back(route->param_names[i], std::move(captures[i]));
   }
   return m;
+}
+
+RouteTraits Router::Traits(std::string_view method, std::string_view path) const {
+  std::vector<std::string> captures;
+  std::shared_lock lock(mu_);
+  auto route = Lookup(method, path, captures);
+  return route ? route->traits : RouteTraits{};
 }
 
 void Router::Serve(Context& ctx) const {

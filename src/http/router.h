@@ -30,13 +30,20 @@
 // then the not-found handler (404 with the server's error body by default).
 //
 // Registering a route twice (same method and same template shape) or a
-// malformed template is recorded and reported by Check() (the server refuses
-// to start with it) and by the first later registration's log line.
+// malformed one (no leading "/", an empty segment, a parameter without a
+// name or named twice, a wildcard not last, a malformed method) is recorded,
+// logged, and reported by Check(), which start-up calls once every package
+// has registered (the process ends with it).
+//
+// A route may carry RouteTraits (its body limit, its deadline, whether its
+// answer is a long stream) that the server reads before the chain runs.
 //
 // Thread safety: routes may be registered while the server serves (start-up
 // registers the API after the listener is up); matching takes a shared lock.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -57,6 +64,15 @@ using Middleware = std::function<void(Context&, const Next&)>;
 
 struct Route;
 struct Invocation;
+
+// What the server needs to know of a route before its chain runs.
+struct RouteTraits {
+  size_t max_body_bytes = 0;          // 0: the server's limit
+  std::chrono::milliseconds timeout{0};  // the request's deadline; 0: the server's
+  // A long answer (a stream): its chain runs on the server's stream threads,
+  // not on the request workers.
+  bool detached = false;
+};
 
 // Runs the rest of the chain.
 class Next {
@@ -83,6 +99,8 @@ class RouteGroup {
 
   void Handle(std::string_view method, std::string_view path, Handler h);
   void Handle(std::string_view method, std::string_view path, std::vector<Middleware> middleware, Handler h);
+  void Handle(std::string_view method, std::string_view path, std::vector<Middleware> middleware, Handler h,
+              RouteTraits traits);
 
   void GET(std::string_view path, Handler h) { Handle("GET", path, std::move(h)); }
   void POST(std::string_view path, Handler h) { Handle("POST", path, std::move(h)); }
@@ -133,6 +151,8 @@ class Router : public RouteGroup {
   // Matches the request, fills its parameters and route template, and runs
   // the chain.
   void Serve(Context& ctx) const;
+  // The traits of the route a request would reach; defaults when none.
+  RouteTraits Traits(std::string_view method, std::string_view path) const;
 
   // The result of matching, for tests and tools.
   struct Match {
@@ -146,7 +166,8 @@ class Router : public RouteGroup {
   friend class RouteGroup;
   struct Node;
   struct Tree;
-  void Add(std::string_view method, std::string path, std::vector<Middleware> middleware, Handler h);
+  void Add(std::string_view method, std::string path, std::vector<Middleware> middleware, Handler h,
+           RouteTraits traits);
   std::shared_ptr<const Route> Lookup(std::string_view method, std::string_view path,
                                       std::vector<std::string>& captures) const;
 

@@ -15,6 +15,10 @@
 #include <thread>
 #include <unordered_map>
 
+#include <sys/socket.h>
+
+#include <cerrno>
+
 #include "http/context_impl.h"
 #include "http/server_error.h"
 #include "http/worker_pool.h"
@@ -64,6 +68,7 @@ class Server::Impl {
   tcp::acceptor acceptor;  // on a strand of its own: accepts, retries and the close never overlap
   std::vector<std::thread> threads;
   std::unique_ptr<WorkerPool> workers;
+  std::unique_ptr<WorkerPool> streams;  // the chains of detached routes
   std::atomic<bool> stopping{false};
   std::atomic<uint16_t> port{0};
   bool started = false;
@@ -188,9 +193,15 @@ class Connection : public std::enable_shared_from_this<Connection>, public Strea
     auto& req = parser_->get();
     version_ = req.version();
     keep_alive_ = req.keep_alive();
+    traits_ = RouteTraits{};
+    if (auto url = boost::urls::parse_origin_form(req.target())) {
+      traits_ = srv_->router->Traits(req.method_string(), std::string(url->path()));
+    }
+    body_limit_ = traits_.max_body_bytes > 0 ? traits_.max_body_bytes : srv_->opts.max_body_bytes;
+    parser_->body_limit(body_limit_);
     auto length = parser_->content_length();
-    if (length && *length > srv_->opts.max_body_bytes) {
-      return Reject(413, fmt::format("request body exceeds {} bytes", srv_->opts.max_body_bytes));
+    if (length && *length > body_limit_) {
+      return Reject(413, fmt::format("request body exceeds {} bytes", body_limit_));
     }
     if (beast::iequals(req[bhttp::field::expect], "100-continue") && !parser_->is_done()) {
       auto res = std::make_shared<bhttp::response<bhttp::empty_body>>(bhttp::status::continue_, version_);
@@ -208,7 +219,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Strea
     stream_.expires_after(srv_->opts.read_timeout);
     bhttp::async_read(stream_, buf_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
       if (ec == bhttp::error::body_limit) {
-        return self->Reject(413, fmt::format("request body exceeds {} bytes", self->srv_->opts.max_body_bytes));
+        return self->Reject(413, fmt::format("request body exceeds {} bytes", self->body_limit_));
       }
       if (ec) return self->Close();
       self->Dispatch();
@@ -230,8 +241,35 @@ class Connection : public std::enable_shared_from_this<Connection>, public Strea
     r.remote_addr = remote_;
     ctx_ = std::make_unique<Context>(std::move(r));
     ctx_->impl().sink = this;
+    auto timeout = traits_.timeout.count() > 0 ? traits_.timeout : srv_->opts.request_timeout;
+    ctx_->SetDeadline(std::chrono::steady_clock::now() + timeout);
     stream_.expires_never();
-    srv_->workers->Post([self = shared_from_this()] { self->RunChain(); });
+    auto cancel = ctx_->CancelFlag();
+    WorkerPool& pool = traits_.detached ? *srv_->streams : *srv_->workers;
+    if (!pool.TryPost([self = shared_from_this()] { self->RunChain(); })) {
+      // Every worker is busy and the queue is full: refuse now rather than
+      // let the queue grow without end.
+      keep_alive_ = false;
+      WriteEnvelopeError(*ctx_, 503, kServiceUnavailableCode, "Server is busy, please try again later");
+      return WriteAnswer();
+    }
+    WatchClient(std::move(cancel));
+  }
+
+  // While the chain runs nothing reads the socket; a read-readiness wait
+  // that finds the peer closed marks the request cancelled. Data (a
+  // pipelined request) is left for the next read; a wait that outlives its
+  // request marks a flag nobody reads any more.
+  void WatchClient(std::shared_ptr<std::atomic<bool>> cancel) {
+    stream_.socket().async_wait(tcp::socket::wait_read,
+                                [self = shared_from_this(), cancel = std::move(cancel)](beast::error_code ec) {
+                                  if (ec || self->closed_) return;
+                                  char c;
+                                  ssize_t n = ::recv(self->stream_.socket().native_handle(), &c, 1, MSG_PEEK | MSG_DONTWAIT);
+                                  if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                                    cancel->store(true);
+                                  }
+                                });
   }
 
   // On a worker thread.
@@ -273,7 +311,9 @@ class Connection : public std::enable_shared_from_this<Connection>, public Strea
       });
       return;
     }
-    AfterWrite(ec, keep_alive);
+    // The next read belongs to the strand, like every other operation on
+    // the socket.
+    net::post(stream_.get_executor(), [self = shared_from_this(), ec, keep_alive] { self->AfterWrite(ec, keep_alive); });
   }
 
   void Reject(int status, std::string message) {
@@ -418,6 +458,8 @@ class Connection : public std::enable_shared_from_this<Connection>, public Strea
   std::atomic<bool> closed_{false};
   bool keep_alive_ = false;
   bool head_ = false;
+  RouteTraits traits_;
+  size_t body_limit_ = 0;
   std::unique_ptr<Context> ctx_;
   std::unique_ptr<bhttp::response<bhttp::empty_body>> stream_res_;
   std::unique_ptr<bhttp::response_serializer<bhttp::empty_body>> stream_sr_;
@@ -444,10 +486,24 @@ Status Server::Impl::Start() {
   }
   started = true;
   guard.emplace(ioc.get_executor());
-  workers = std::make_unique<WorkerPool>(std::max<size_t>(opts.worker_threads, 1));
+  workers = std::make_unique<WorkerPool>(std::max<size_t>(opts.worker_threads, 1), opts.max_queued_requests);
+  streams = std::make_unique<WorkerPool>(std::max<size_t>(opts.stream_threads, 1), opts.max_queued_requests);
   Accept();
   for (size_t i = 0; i < std::max<size_t>(opts.io_threads, 1); ++i) {
-    threads.emplace_back([this] { ioc.run(); });
+    threads.emplace_back([this] {
+      // A handler that throws must not take the I/O thread with it: log and
+      // go on serving.
+      for (;;) {
+        try {
+          ioc.run();
+          return;
+        } catch (const std::exception& e) {
+          spdlog::error("http server: I/O thread: {}", e.what());
+        } catch (...) {
+          spdlog::error("http server: I/O thread: unknown exception");
+        }
+      }
+    });
   }
   return Ok();
 }
@@ -489,6 +545,7 @@ void Server::Impl::Shutdown(std::chrono::milliseconds grace) {
   }
   for (auto& c : Live()) net::post(c->executor(), [c] { c->ForceClose(); });
   workers->Join();
+  streams->Join();
   {
     std::unique_lock lock(mu);
     cv.wait_for(lock, std::chrono::seconds(2), [this] { return conns.empty(); });

@@ -12,8 +12,12 @@
 //
 // Connections are kept alive (HTTP/1.1 rules) until the idle time-out. A
 // request whose headers exceed max_header_bytes gets 431; a body larger than
-// max_body_bytes (declared or received) gets 413, both with the server's
-// error body, and the connection is closed. "Expect: 100-continue" is
+// its route's limit (RouteTraits, else max_body_bytes; declared or received)
+// gets 413, both with the server's error body, and the connection is closed.
+// When max_queued_requests wait for a worker, the next request is answered
+// 503 (the API's envelope) at once. Every request carries a deadline (its
+// route's time-out, else request_timeout) and a cancellation flag, set when
+// the client goes away while its request runs. "Expect: 100-continue" is
 // answered before the body is read, unless the declared body is too large.
 //
 // Shutdown stops accepting, closes idle connections, lets requests in flight
@@ -49,6 +53,13 @@ struct ServerOptions {
   std::chrono::milliseconds idle_timeout{60'000};   // keep-alive and header reads
   std::chrono::milliseconds read_timeout{120'000};  // a body being received
   std::chrono::milliseconds write_timeout{120'000}; // one write of an answer
+  // The deadline of a request from its arrival, unless its route sets one.
+  std::chrono::milliseconds request_timeout{60'000};
+  // Requests waiting for a worker; one more is answered 503 at once.
+  size_t max_queued_requests = 512;
+  // Threads of the routes whose answer is a long stream (RouteTraits::detached),
+  // so that streams never take the request workers.
+  size_t stream_threads = 16;
 };
 
 class Server {

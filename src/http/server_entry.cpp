@@ -57,20 +57,7 @@ struct Reader {
 // The token check's refusal, in the API's envelope form.
 void WriteJwtRefusal(Context& ctx, JwtRefusal why) {
   Error err = why == JwtRefusal::kMissing ? nerr::MissingJwt() : nerr::BadJwtToken();
-  std::string out;
-  common::JsonWriter w(out);
-  w.BeginObject();
-  w.Key("code");
-  w.Int(err.Code);
-  w.Key("data");
-  w.Null();
-  w.Key("error");
-  w.BeginObject();
-  w.Key("message");
-  w.String(err.PublicMsg);
-  w.EndObject();
-  w.EndObject();
-  ctx.WriteJson(401, std::move(out));
+  WriteEnvelopeError(ctx, 401, err.Code, err.PublicMsg);
 }
 
 void WriteDoc(Context& ctx, const std::shared_ptr<DocsTree>& tree, std::string_view path) {
@@ -120,6 +107,12 @@ Result<ServerEntry::Config> ServerEntry::ParseConfig(const YAML::Node& item) {
   if (port < 0 || port > 65535) r.Keep(Error::Plain(fmt::format("boot document: {}port {} is out of range", r.prefix, port)));
   c.port = static_cast<uint16_t>(port);
   c.enabled = r.Bool("enabled", true);
+  c.request_timeout_seconds = r.Int("requestTimeout", 60);
+  if (c.request_timeout_seconds < 1) r.Keep(Error::Plain(fmt::format("boot document: {}requestTimeout must be at least 1", r.prefix)));
+  c.max_queued_requests = r.Int("maxQueuedRequests", 512);
+  if (c.max_queued_requests < 1) {
+    r.Keep(Error::Plain(fmt::format("boot document: {}maxQueuedRequests must be at least 1", r.prefix)));
+  }
   c.logger_entry = r.String("loggerEntry", "");
   c.event_entry = r.String("eventEntry", "");
   c.common_service = r.Bool("commonService.enabled", false);
@@ -153,6 +146,8 @@ Result<ServerEntry::Config> ServerEntry::ParseConfig(const YAML::Node& item) {
 ServerEntry::ServerEntry(Config config, ServerOptions options)
     : config_(std::move(config)), options_(std::move(options)), router_(std::make_shared<Router>()) {
   options_.port = config_.port;
+  options_.request_timeout = std::chrono::seconds(config_.request_timeout_seconds);
+  options_.max_queued_requests = static_cast<size_t>(config_.max_queued_requests);
 }
 
 Result<std::shared_ptr<ServerEntry>> ServerEntry::New(Config config, platform::App& app, ServerOptions options) {
@@ -178,6 +173,12 @@ Result<std::shared_ptr<ServerEntry>> ServerEntry::New(Config config, platform::A
     if (auto self = weak.lock()) m = self->metrics_.load();
     if (m) return (*m)(ctx, next);
     next();
+  }));
+  r.Use(skip([weak](Context& ctx, const Next& next) {
+    if (ctx.Path().starts_with("/internal/")) return next();
+    auto self = weak.lock();
+    if (self && self->Ready()) return next();
+    WriteEnvelopeError(ctx, 503, kServiceUnavailableCode, "Server is starting, please try again later");
   }));
   if (c.cors) {
     CorsOptions co;
@@ -214,7 +215,11 @@ Result<std::shared_ptr<ServerEntry>> ServerEntry::New(Config config, platform::A
   if (c.common_service) {
     auto started = std::chrono::steady_clock::now();
     std::string app_name = app.Name();
-    r.GET(kReadyPath, [](Context& ctx) { ctx.WriteJson(200, R"({"ready":true})"); });
+    r.GET(kReadyPath, [weak](Context& ctx) {
+      auto self = weak.lock();
+      if (self && self->Ready()) return ctx.WriteJson(200, R"({"ready":true})");
+      ctx.WriteJson(503, R"({"ready":false})");
+    });
     r.GET(kAlivePath, [](Context& ctx) { ctx.WriteJson(200, R"({"alive":true})"); });
     r.GET(kInfoPath, [weak, started, app_name](Context& ctx) {
       auto self = weak.lock();

@@ -5,6 +5,8 @@
 //     - name: nurv
 //       port: 8080
 //       enabled: true
+//       requestTimeout: 60                 # seconds a request may take (its deadline), unless its route says
+//       maxQueuedRequests: 512             # requests waiting for a worker before more get 503
 //       loggerEntry: logger                # LoggerEntry by name (default one when absent)
 //       eventEntry: event                  # EventEntry by name (default one when absent)
 //       commonService: {enabled: true}     # ready, alive and info endpoints (paths below)
@@ -20,7 +22,11 @@
 //         gzip: {enabled: true}
 //
 // The middleware runs in this order: logging, meta, the request-metrics slot
-// (SetRequestMetrics), CORS, gzip, token check. The token check finds its
+// (SetRequestMetrics), the start-up gate, CORS, gzip, token check. Until
+// SetReady(true) (start-up finished: keys loaded, routes registered) the gate
+// answers every path outside /internal/ with HTTP 503 and the envelope, so
+// no token is judged before the keys are there, and `ready` answers 503
+// {"ready":false}. The token check finds its
 // verifier as the entry of kind "SignerJwtEntry" named by `signerEntry`,
 // which must be registered before the document is read; building fails when
 // it is missing. A request it refuses gets HTTP 401 with a body in the API's
@@ -76,6 +82,8 @@ class ServerEntry : public platform::Entry {
     std::string name;
     uint16_t port = 8080;
     bool enabled = true;
+    int64_t request_timeout_seconds = 60;
+    int64_t max_queued_requests = 512;
     std::string logger_entry;
     std::string event_entry;
     bool common_service = false;
@@ -116,6 +124,9 @@ class ServerEntry : public platform::Entry {
   const std::shared_ptr<platform::metrics::Registry>& PromRegistry() const { return registry_; }
   // Puts the request-metrics middleware into its place in the chain.
   void SetRequestMetrics(Middleware m);
+  // Start-up has finished: API paths are served (see above).
+  void SetReady(bool ready) { ready_.store(ready); }
+  bool Ready() const { return ready_.load(); }
 
  private:
   ServerEntry(Config config, ServerOptions options);
@@ -127,6 +138,7 @@ class ServerEntry : public platform::Entry {
   std::unique_ptr<Server> server_;
   // Set at start-up, read by every request.
   std::atomic<std::shared_ptr<const Middleware>> metrics_;
+  std::atomic<bool> ready_{false};
 };
 
 // Registers the entry kind for the section `section`.

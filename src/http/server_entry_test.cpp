@@ -81,6 +81,19 @@ TEST(ServerEntry, BuiltFromTheBootDocument) {
   ASSERT_NE(entry->Port(), 0);
 
   Client client;
+  // Start-up has not finished: API paths answer 503 with the envelope, never
+  // a token refusal, whatever the token; the ready endpoint says not ready.
+  auto starting = client.Get(base + std::string(kReadyPath));
+  ASSERT_TRUE(starting);
+  EXPECT_EQ(starting->status, 503);
+  EXPECT_EQ(starting->body, R"({"ready":false})");
+  for (const char* auth : {"", "Bearer good", "Bearer forged"}) {
+    auto early = client.Get(base + "/v1/nurv/bill", {{"Authorization", auth}});
+    ASSERT_TRUE(early);
+    EXPECT_EQ(early->status, 503) << auth;
+    EXPECT_EQ(early->body, R"({"code":1006,"data":null,"error":{"message":"Server is starting, please try again later"}})");
+  }
+  entry->SetReady(true);
   auto ready = client.Get(base + std::string(kReadyPath));
   ASSERT_TRUE(ready);
   EXPECT_EQ(ready->status, 200);

@@ -52,4 +52,21 @@ void WriteServerError(Context& ctx, int status, std::string_view message) {
   ctx.WriteJson(status, std::move(out));
 }
 
+void WriteEnvelopeError(Context& ctx, int status, int64_t code, std::string_view message) {
+  std::string out;
+  common::JsonWriter w(out);
+  w.BeginObject();
+  w.Key("code");
+  w.Int(code);
+  w.Key("data");
+  w.Null();
+  w.Key("error");
+  w.BeginObject();
+  w.Key("message");
+  w.String(message);
+  w.EndObject();
+  w.EndObject();
+  ctx.WriteJson(status, std::move(out));
+}
+
 }  // namespace nurv::http

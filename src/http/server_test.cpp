@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <fstream>
 #include <future>
 #include <thread>
+
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <sstream>
 
 #include "http/middleware.h"
 #include "http/sse.h"
@@ -216,6 +223,115 @@ TEST_F(ServerTest, ExpectContinueIsAnswered) {
   auto refused = big.Read();
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 413);
+}
+
+TEST_F(ServerTest, LoggingWritesItsLineWhenTheChainThrows) {
+  std::ostringstream out;
+  auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(out);
+  auto logger = std::make_shared<spdlog::logger>("t", sink);
+  router_->Use(Logging({logger, nullptr, "t", "t"}));
+  router_->GET("/throws", [](Context&) { throw std::runtime_error("boom"); });
+  StartServer();
+  RawConn c(port_);
+  ASSERT_TRUE(c.Send(Get("/throws")));
+  auto r = c.Read();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 500);
+  logger->flush();
+  EXPECT_NE(out.str().find("GET /throws 500 "), std::string::npos) << out.str();
+}
+
+TEST_F(ServerTest, FullWorkerQueueAnswers503AtOnce) {
+  Gate gate;
+  std::atomic<int> served{0};
+  router_->GET("/slow", [&](Context& ctx) {
+    if (served.fetch_add(1) == 0) gate.entered.set_value();
+    gate.opened.wait();
+    ctx.WriteString(200, "slow");
+  });
+  ServerOptions opts;
+  opts.worker_threads = 1;
+  opts.max_queued_requests = 2;
+  StartServer(opts);
+  RawConn first(port_);
+  ASSERT_TRUE(first.Send(Get("/slow")));
+  gate.entered.get_future().wait();
+  // One runs, two wait; the rest of the flood is refused while the worker
+  // is still held, so the server keeps answering.
+  std::vector<std::unique_ptr<RawConn>> queued;
+  for (int i = 0; i < 2; ++i) {
+    queued.push_back(std::make_unique<RawConn>(port_));
+    ASSERT_TRUE(queued.back()->Send(Get("/slow")));
+  }
+  // Give the I/O thread a moment to queue them before the flood arrives.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  int refused = 0;
+  for (int i = 0; i < 5; ++i) {
+    RawConn flood(port_);
+    ASSERT_TRUE(flood.Send(Get("/slow")));
+    auto r = flood.Read();
+    ASSERT_TRUE(r);
+    if (r->status == 503) {
+      ++refused;
+      EXPECT_EQ(r->body, R"({"code":1006,"data":null,"error":{"message":"Server is busy, please try again later"}})");
+    }
+  }
+  EXPECT_EQ(refused, 5);
+  gate.open.set_value();
+  auto r = first.Read();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, "slow");
+  for (auto& c : queued) {
+    auto q = c->Read();
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->status, 200);
+  }
+}
+
+TEST_F(ServerTest, ClientGoneCancelsTheRequest) {
+  std::promise<bool> seen;
+  Gate gate;
+  router_->GET("/wait", [&](Context& ctx) {
+    gate.entered.set_value();
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ctx.CancelFlag()->load() && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    seen.set_value(ctx.CancelFlag()->load());
+    ctx.WriteString(200, "late");
+  });
+  StartServer();
+  {
+    RawConn c(port_);
+    ASSERT_TRUE(c.Send(Get("/wait")));
+    gate.entered.get_future().wait();
+  }
+  EXPECT_TRUE(seen.get_future().get());
+}
+
+TEST_F(ServerTest, StreamsDoNotHoldRequestWorkers) {
+  Gate gate;
+  router_->Handle("GET", "/events", {}, [&](Context& ctx) {
+    SseWriter sse(ctx);
+    (void)sse.Send("", "first");
+    gate.entered.set_value();
+    gate.opened.wait();
+  }, RouteTraits{.detached = true});
+  router_->GET("/fast", [](Context& ctx) { ctx.WriteString(200, "fast"); });
+  ServerOptions opts;
+  opts.worker_threads = 1;
+  StartServer(opts);
+  RawConn stream(port_);
+  ASSERT_TRUE(stream.Send(Get("/events")));
+  gate.entered.get_future().wait();
+  RawConn fast(port_);
+  ASSERT_TRUE(fast.Send(Get("/fast")));
+  auto r = fast.Read();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, "fast");
+  gate.open.set_value();
+  // The stream's handler still uses the gate until it returns.
+  server_->Shutdown(std::chrono::seconds(5));
 }
 
 TEST_F(ServerTest, SlowHandlerDoesNotBlockFastOne) {
@@ -509,9 +625,10 @@ TEST_F(ServerTest, RequestMetricsAndExposition) {
   router_->GET("/skipped", [](Context& ctx) { ctx.WriteString(200, "s"); });
   router_->Handle("PROPFIND", "/v1/a/:id", [](Context& ctx) { ctx.WriteString(207, "p"); });
   router_->Handle("get", "/v1/a/:id", [](Context& ctx) { ctx.WriteString(200, "g"); });
+  router_->GET("/throws", [](Context&) { throw std::runtime_error("boom"); });
   StartServer();
   RawConn c(port_);
-  for (const auto& req : {Get("/v1/a/1"), Get("/v1/a/2"), Get("/nowhere"), Get("/skipped"),
+  for (const auto& req : {Get("/v1/a/1"), Get("/v1/a/2"), Get("/nowhere"), Get("/skipped"), Get("/throws"),
                           std::string("PROPFIND /v1/a/3 HTTP/1.1\r\nHost: x\r\n\r\n"),
                           std::string("get /v1/a/4 HTTP/1.1\r\nHost: x\r\n\r\n")}) {
     ASSERT_TRUE(c.Send(req));
@@ -526,6 +643,8 @@ TEST_F(ServerTest, RequestMetricsAndExposition) {
   EXPECT_NE(text.find("t_http_requests_total{method=\"GET\",route=\"unmatched\",code=\"404\"} 1\n"), std::string::npos);
   EXPECT_NE(text.find("t_http_requests_total{method=\"OTHER\",route=\"/v1/a/:id\",code=\"207\"} 1\n"), std::string::npos);
   EXPECT_NE(text.find("t_http_requests_total{method=\"OTHER\",route=\"/v1/a/:id\",code=\"200\"} 1\n"), std::string::npos);
+  // A chain that throws is counted with the 500 it is answered with.
+  EXPECT_NE(text.find("t_http_requests_total{method=\"GET\",route=\"/throws\",code=\"500\"} 1\n"), std::string::npos);
   EXPECT_EQ(text.find("/skipped"), std::string::npos);
   EXPECT_EQ(text.find("/metrics"), std::string::npos);
   EXPECT_NE(text.find("t_http_request_duration_seconds_count{method=\"GET\",route=\"/v1/a/:id\"} 2\n"), std::string::npos);

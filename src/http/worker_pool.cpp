@@ -23,18 +23,23 @@ inline void CpuRelax() {
 
 }  // namespace
 
-WorkerPool::WorkerPool(size_t threads) {
+WorkerPool::WorkerPool(size_t threads, size_t max_queued) : max_queued_(max_queued) {
   threads_.reserve(threads == 0 ? 1 : threads);
   for (size_t i = 0; i < (threads == 0 ? 1 : threads); ++i) threads_.emplace_back([this] { Run(); });
 }
 
 WorkerPool::~WorkerPool() { Join(); }
 
-void WorkerPool::Post(std::function<void()> task) {
+void WorkerPool::Post(std::function<void()> task) { (void)Queue(std::move(task), false); }
+
+bool WorkerPool::TryPost(std::function<void()> task) { return Queue(std::move(task), true); }
+
+bool WorkerPool::Queue(std::function<void()> task, bool bounded) {
   bool wake;
   {
     std::lock_guard lock(mu_);
-    if (stopping_) return;
+    if (stopping_) return false;
+    if (bounded && max_queued_ > 0 && queue_.size() >= max_queued_) return false;
     queue_.push_back(std::move(task));
     queued_.fetch_add(1, std::memory_order_seq_cst);
     wake = sleeping_ > 0;
@@ -42,6 +47,7 @@ void WorkerPool::Post(std::function<void()> task) {
   // A searching worker takes the task: it looked at `searching_` after the
   // task was queued, or takes the lock and finds the task before it sleeps.
   if (wake && searching_.load(std::memory_order_seq_cst) == 0) cv_.notify_one();
+  return true;
 }
 
 bool WorkerPool::TryTake(std::function<void()>& task) {

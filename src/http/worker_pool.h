@@ -22,18 +22,23 @@ namespace nurv::http {
 
 class WorkerPool {
  public:
-  explicit WorkerPool(size_t threads);
+  // With max_queued > 0, TryPost refuses tasks once that many wait.
+  explicit WorkerPool(size_t threads, size_t max_queued = 0);
   ~WorkerPool();  // Join()
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
   // Queues a task. After Join() a task is dropped unrun.
   void Post(std::function<void()> task);
+  // Queues a task unless the queue is full (or the pool joined); false then,
+  // and the task is not run.
+  bool TryPost(std::function<void()> task);
   // Runs what is queued, then ends the threads; safe to call more than once.
   void Join();
 
  private:
   void Run();
+  bool Queue(std::function<void()> task, bool bounded);
   bool TryTake(std::function<void()>& task);
 
   std::mutex mu_;
@@ -44,6 +49,7 @@ class WorkerPool {
   size_t sleeping_ = 0;              // under mu_
   bool stopping_ = false;            // under mu_
   std::vector<std::thread> threads_;
+  const size_t max_queued_;
 };
 
 }  // namespace nurv::http

@@ -26,6 +26,9 @@ struct LoggerConfig {
   bool IgnoreRecordNotFoundError = false;
 };
 
+// Connections a database's pool opens at most when `maxOpenConn` is not set.
+inline constexpr int64_t kDefaultMaxOpenConn = 30;
+
 // One `database` item.
 struct BootPostgresDb {
   std::string Name;                 // logical name, the key of the handle; skipped when empty
@@ -34,7 +37,7 @@ struct BootPostgresDb {
   bool AutoCreate = false;
   bool PreferSimpleProtocol = false;
   int64_t MaxIdleConn = 0;  // applied when above 0
-  int64_t MaxOpenConn = 0;  // applied when above 0
+  int64_t MaxOpenConn = 0;  // kDefaultMaxOpenConn unless above 0: a pool is never unbounded
   bool PromEnabled = false;  // plugins.prom.enabled
 };
 

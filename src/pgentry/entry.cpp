@@ -154,7 +154,8 @@ Status PostgresEntry::Connect() {
         auto opened = base::Db::Open(conn, opts);
         if (!opened) return Fail(opened.error());
         handle = *opened;
-        if (db.config.MaxOpenConn > 0) handle.pool()->SetMaxOpenConns(static_cast<int>(db.config.MaxOpenConn));
+        handle.pool()->SetMaxOpenConns(
+            static_cast<int>(db.config.MaxOpenConn > 0 ? db.config.MaxOpenConn : kDefaultMaxOpenConn));
         if (db.config.MaxIdleConn > 0) handle.pool()->SetMaxIdleConns(static_cast<int>(db.config.MaxIdleConn));
         pools.emplace(conn, handle.pool());
       }

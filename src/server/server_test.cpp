@@ -216,6 +216,7 @@ TEST_F(BuiltInDocument, BuildsEveryEntry) {
 
 TEST_F(BuiltInDocument, ExemptPrefixesPassTheTokenCheck) {
   ASSERT_TRUE(http_->Bootstrap());
+  http_->SetReady(true);
   std::string base = "http://127.0.0.1:" + std::to_string(http_->Port());
   http::Client client;
   struct Case {

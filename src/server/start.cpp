@@ -112,11 +112,17 @@ int Run(int argc, char** argv) {
   if (StartsBudgetEngine(mode)) e.BudgetAlertEngine->StartMonitoring(budget::kDefaultMonitoringInterval);
   if (RegistersRoutes(mode)) {
     RegisterRoutes(e, mode == Mode::kDemo);
+    // A duplicate or malformed route is a programming error: never serve
+    // with it.
+    if (auto st = e.HttpEntry->router().Check(); !st) Die(st.error().Text());
     Publish(e, docs);
   }
-  log->info(ReadyLine(mode, e.HttpEntry ? e.HttpEntry->Port() : 0));
 
   e.Jobs->Start();
+  // Until now API paths were answered 503: no token was judged before the
+  // keys were loaded, no request met a missing route.
+  if (e.HttpEntry) e.HttpEntry->SetReady(true);
+  log->info(ReadyLine(mode, e.HttpEntry ? e.HttpEntry->Port() : 0));
 
   app.AddShutdownHook("Stop Nurv", [&e] {
     base::LeaveNode();

@@ -15,8 +15,10 @@
 //   9. the mapping defaults are migrated;
 //  10. the migration lock is released;
 //  11. the mode: the budget engine (all-in-one, web), the routes of the API
-//      packages (not in worker mode), the API description, the ready line;
-//  12. the job engine starts;
+//      packages (not in worker mode), checked (Router::Check: a duplicate or
+//      malformed route ends the process), the API description;
+//  12. the job engine starts; the HTTP server turns ready (until then API
+//      paths answer 503 and the ready endpoint "not ready"); the ready line;
 //  13. the shutdown hook "Stop Nurv" is registered;
 //  14. the process waits for SIGHUP, SIGINT, SIGTERM or SIGQUIT;
 //  15. the hooks run ("Stop Nurv": the node row is removed, the job engine

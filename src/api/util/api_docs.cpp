@@ -145,28 +145,113 @@ void WriteYamlValue(std::string& out, const Value& value, int indent) {
   out += "\n";
 }
 
-Object FieldSchema(const common::FieldDesc& f) {
-  if (f.Has(common::kStringForm)) return {{"type", "string"}};
-  std::string_view kind = f.codec ? f.codec->name : std::string_view("object");
-  if (kind == "bool") return {{"type", "boolean"}};
-  if (kind == "integer") return {{"type", "integer"}, {"format", "int64"}};
-  if (kind == "number") return {{"type", "number"}, {"format", "double"}};
-  if (kind == "string") return {{"type", "string"}};
-  if (kind == "time") return {{"type", "string"}, {"format", "date-time"}};
-  if (kind == "array") return {{"type", "array"}, {"items", Object{}}};
-  if (kind == "error") {
-    return {{"type", "object"}, {"properties", Object{{"message", Object{{"type", "string"}}}}}};
+// Record definitions met while describing, by name; described once each.
+struct Definitions {
+  std::map<std::string, const common::RecordDesc*> pending;
+  std::map<std::string, Value> done;
+};
+
+Object RecordSchema(const common::RecordDesc& d, Definitions& defs);
+
+Value CodecSchema(const common::TypeCodec& c, Definitions& defs) {
+  using S = common::TypeCodec::Shape;
+  switch (c.shape) {
+    case S::kOptional: {
+      Value inner = CodecSchema(*c.elem(), defs);
+      if (auto o = std::get_if<std::shared_ptr<Object>>(&inner.v)) {
+        Object copy = **o;
+        copy.emplace_back("x-nullable", true);
+        return copy;
+      }
+      return inner;
+    }
+    case S::kList:
+      return Object{{"type", "array"}, {"items", CodecSchema(*c.elem(), defs)}};
+    case S::kMap:
+      return Object{{"type", "object"}, {"additionalProperties", CodecSchema(*c.elem(), defs)}};
+    case S::kRecord: {
+      std::string name = c.record_name();
+      if (!defs.done.count(name)) defs.pending.emplace(name, c.record());
+      return Object{{"$ref", "#/definitions/" + name}};
+    }
+    case S::kScalar:
+      break;
   }
-  return {{"type", "object"}};
+  std::string_view kind = c.name;
+  if (c.enum_values) {
+    Array values;
+    for (auto v : c.enum_values()) values.emplace_back(std::string(v));
+    return Object{{"type", "string"}, {"enum", std::move(values)}};
+  }
+  if (kind == "bool") return Object{{"type", "boolean"}};
+  if (kind == "integer") return Object{{"type", "integer"}, {"format", "int64"}};
+  if (kind == "number") return Object{{"type", "number"}, {"format", "double"}};
+  // Exact decimals are written as JSON numbers in their canonical text.
+  if (kind == "decimal") return Object{{"type", "number"}, {"format", "decimal"}};
+  if (kind == "string") return Object{{"type", "string"}};
+  if (kind == "time") return Object{{"type", "string"}, {"format", "date-time"}};
+  if (kind == "json") return Object{{"description", "any JSON value"}};
+  if (kind == "error") {
+    return Object{{"type", "object"}, {"properties", Object{{"message", Object{{"type", "string"}}}}}};
+  }
+  return Object{{"type", "object"}};
 }
 
-Object RecordSchema(const common::RecordDesc& d) {
+Value FieldSchema(const common::FieldDesc& f, Definitions& defs) {
+  if (f.Has(common::kStringForm)) return Object{{"type", "string"}};
+  Value v = CodecSchema(*f.codec, defs);
+  if (!f.one_of.empty()) {
+    if (auto o = std::get_if<std::shared_ptr<Object>>(&v.v)) {
+      Array values;
+      for (const auto& a : f.one_of) values.emplace_back(a);
+      Object copy = **o;
+      copy.emplace_back("enum", std::move(values));
+      return copy;
+    }
+  }
+  return v;
+}
+
+Object RecordSchema(const common::RecordDesc& d, Definitions& defs) {
   Object props;
+  Array required;
   for (const auto& f : d.fields) {
     if (f.Has(common::kNoJson)) continue;
-    props.emplace_back(f.json_key, FieldSchema(f));
+    props.emplace_back(f.json_key, FieldSchema(f, defs));
+    if (f.Has(common::kRequired)) required.emplace_back(f.json_key);
   }
-  return {{"type", "object"}, {"properties", std::move(props)}};
+  Object out{{"type", "object"}, {"properties", std::move(props)}};
+  if (!required.empty()) out.emplace_back("required", std::move(required));
+  return out;
+}
+
+// Describes every pending record, and the records they name in turn.
+void DescribePending(Definitions& defs) {
+  while (!defs.pending.empty()) {
+    auto [name, desc] = *defs.pending.begin();
+    defs.pending.erase(defs.pending.begin());
+    if (defs.done.count(name)) continue;
+    defs.done.emplace(name, Object{});  // guards recursive records
+    defs.done.at(name) = RecordSchema(*desc, defs);
+  }
+}
+
+// The fields of a record read from the query, as query parameters.
+Array QueryParameters(const common::RecordDesc& d, Definitions& defs) {
+  Array out;
+  for (const auto& f : d.fields) {
+    if (f.Has(common::kNoJson)) continue;
+    Object p{{"name", f.json_key}, {"in", "query"}, {"required", f.Has(common::kRequired)}};
+    Value schema = FieldSchema(f, defs);
+    if (auto o = std::get_if<std::shared_ptr<Object>>(&schema.v)) {
+      for (const auto& [k, v] : **o) {
+        if (k == "type" || k == "format" || k == "enum" || k == "items") p.emplace_back(k, v);
+      }
+    }
+    if (p.size() == 3) p.emplace_back("type", "string");
+    out.push_back(std::move(p));
+  }
+  return out;
 }
 
 // ":accountId" and "*path" segments become "{accountId}" and "{path}".
@@ -240,7 +325,7 @@ ApiDocs BuildApiDocs(const http::Router& router, const ApiDocsOptions& options) 
                      [](const Operation& a, const Operation& b) { return MethodRank(a.method) < MethodRank(b.method); });
   }
 
-  std::map<std::string, const common::RecordDesc*> definitions;
+  Definitions definitions;
   Object paths;
   std::string rows;
   for (const auto& [route, ops] : by_path) {
@@ -251,13 +336,16 @@ ApiDocs BuildApiDocs(const http::Router& router, const ApiDocsOptions& options) 
       if (op.doc && !op.doc->tag.empty()) o.emplace_back("tags", Array{op.doc->tag});
       o.emplace_back("summary", op.doc ? op.doc->summary : std::string());
       o.emplace_back("operationId", op.method + " " + route);
-      o.emplace_back("produces", Array{"application/json"});
+      o.emplace_back("produces", Array{op.doc ? op.doc->produces : std::string("application/json")});
+      if (op.doc && op.doc->guarded) o.emplace_back("description", "Refused with HTTP 403 in demo mode.");
       Array parameters;
       for (const auto& p : params) {
         parameters.push_back(Object{{"name", p}, {"in", "path"}, {"required", true}, {"type", "string"}});
       }
-      if (op.doc && op.doc->request.desc) {
-        definitions[op.doc->request.name] = op.doc->request.desc;
+      if (op.doc && op.doc->request.desc && op.doc->query_request) {
+        for (auto& p : QueryParameters(*op.doc->request.desc, definitions)) parameters.push_back(std::move(p));
+      } else if (op.doc && op.doc->request.desc) {
+        definitions.pending.emplace(op.doc->request.name, op.doc->request.desc);
         parameters.push_back(Object{{"name", "body"},
                                     {"in", "body"},
                                     {"required", true},
@@ -267,11 +355,11 @@ ApiDocs BuildApiDocs(const http::Router& router, const ApiDocsOptions& options) 
       if (!parameters.empty()) o.emplace_back("parameters", std::move(parameters));
       Object ok{{"description", "OK"}};
       if (op.doc && op.doc->response.desc) {
-        definitions[op.doc->response.name] = op.doc->response.desc;
+        definitions.pending.emplace(op.doc->response.name, op.doc->response.desc);
         ok.emplace_back("schema", Object{{"$ref", "#/definitions/" + op.doc->response.name}});
       }
       o.emplace_back("responses", Object{{"200", std::move(ok)}});
-      bool is_public = IsPublic(route, options.public_prefixes);
+      bool is_public = IsPublic(route, options.public_prefixes) || (op.doc && !op.doc->token);
       if (!is_public) o.emplace_back("security", Array{Object{{"Bearer", Array{}}}});
       methods.emplace_back(common::AsciiLower(op.method), std::move(o));
 
@@ -283,8 +371,9 @@ ApiDocs BuildApiDocs(const http::Router& router, const ApiDocsOptions& options) 
     }
     paths.emplace_back(swagger_path, std::move(methods));
   }
+  DescribePending(definitions);
   Object defs;
-  for (const auto& [name, desc] : definitions) defs.emplace_back(name, RecordSchema(*desc));
+  for (auto& [name, schema] : definitions.done) defs.emplace_back(name, std::move(schema));
 
   Object root{
       {"swagger", "2.0"},

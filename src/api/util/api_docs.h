@@ -1,11 +1,17 @@
 // The API description, generated from the route table and the record
 // declarations so that it follows every route as it is added.
 //
-// API packages describe each route next to its registration:
+// Routes registered through the route frame (route.h) are described by
+// their registration; a route registered by hand is described next to it:
 //
 //   router.POST("/v1/nurv/prov/account/:accountId/bill", h);
 //   util::DocumentRoute("POST", "/v1/nurv/prov/account/:accountId/bill",
 //                       util::Doc<base::GetABillReq, base::GetABillResp>("Account bill", "bill"));
+//
+// Records are described fully: nested records as definitions of their own,
+// lists (items), maps (additionalProperties), decimals (number, format
+// decimal), raw JSON (any value), optionals (x-nullable), OneOf texts and
+// enumerations (enum), Required members (required).
 //
 // BuildApiDocs walks the router's routes (described or not) and writes the
 // Swagger 2.0 description (JSON and YAML) and an HTML page; PublishApiDocs
@@ -40,18 +46,16 @@ struct RouteDoc {
   std::string tag;       // the API package
   TypeRef request;       // the JSON body; none when desc is null
   TypeRef response;      // the answer's record
+  std::string produces = "application/json";
+  bool token = true;     // needs a bearer token (unless its path is public)
+  bool guarded = false;  // refused in demo mode
+  bool query_request = false;  // the request record is read from the query
 };
 
-// The unqualified name of T, from the compiler's view of this function.
+// The unqualified name of T.
 template <class T>
 std::string TypeName() {
-  std::string_view f = std::source_location::current().function_name();
-  auto at = f.find("T = ");
-  if (at == std::string_view::npos) return "Record";
-  f.remove_prefix(at + 4);
-  f = f.substr(0, f.find_first_of(";]"));
-  if (auto colon = f.rfind("::"); colon != std::string_view::npos) f.remove_prefix(colon + 2);
-  return std::string(f);
+  return common::TypeNameOf<T>();
 }
 
 template <common::Described T>

@@ -25,6 +25,10 @@ void HttpContextAdapter::Write(std::string_view body) {
 
 bool HttpContextAdapter::Written() const { return ctx_.Written(); }
 
+std::shared_ptr<std::atomic<bool>> HttpContextAdapter::CancelFlag() const { return ctx_.CancelFlag(); }
+
+std::chrono::steady_clock::time_point HttpContextAdapter::Deadline() const { return ctx_.Deadline(); }
+
 std::shared_ptr<base::HttpContext> AdaptHttpContext(http::Context& ctx) {
   return std::make_shared<HttpContextAdapter>(ctx);
 }

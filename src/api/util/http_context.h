@@ -32,6 +32,8 @@ class HttpContextAdapter final : public base::HttpContext {
   // status set so far).
   void Write(std::string_view body) override;
   bool Written() const override;
+  std::shared_ptr<std::atomic<bool>> CancelFlag() const override;
+  std::chrono::steady_clock::time_point Deadline() const override;
 
   http::Context& context() { return ctx_; }
 

@@ -45,13 +45,15 @@ namespace nurv::api::util {
 
 class Responder {
  public:
+  // The record has `Error`, `Code` or both (a download's record has no
+  // data; some records have no error member); each is set where it exists.
   template <class Resp>
-    requires requires(Resp r, nurv::Error e) { r.Error = e; }
+    requires(requires(Resp r, nurv::Error e) { r.Error = e; } || requires(Resp r) { r.Code = int64_t{}; })
   Responder(http::Context& ctx, platform::Operation& op, Resp& resp)
       : ctx_(ctx),
         op_(op),
         set_error_([&resp](const nurv::Error& e) {
-          resp.Error = e;
+          if constexpr (requires { resp.Error = e; }) resp.Error = e;
           if constexpr (requires { resp.Code = e.Code; }) resp.Code = e.Code;
         }),
         render_([&resp] {

@@ -7,6 +7,8 @@
 // Thread safety: one request's context belongs to the task serving it.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,6 +40,11 @@ class HttpContext {
   virtual void Write(std::string_view body) = 0;
   // True once a status, header or body was written.
   virtual bool Written() const = 0;
+
+  // The request's cancellation flag (set when its client went away) and
+  // deadline; none for a detached context.
+  virtual std::shared_ptr<std::atomic<bool>> CancelFlag() const { return nullptr; }
+  virtual std::chrono::steady_clock::time_point Deadline() const { return std::chrono::steady_clock::time_point::max(); }
 };
 
 // The in-memory substitute of a detached request context: status 200, no

@@ -21,6 +21,7 @@ ReqMeta ReqMeta::Copy() const {
   m.Cursor = Cursor;
   m.Context = Context;
   m.Cancel = Cancel;
+  m.Deadline = Deadline;
   m.User = User;
   m.Payload = Payload;
   m.OnSkip = OnSkip;
@@ -48,7 +49,9 @@ Result<ReqMeta> FromHttpContext(std::shared_ptr<HttpContext> ctx, bool parse_jwt
   ReqMeta m;
   m.Cursor = ctx ? ctx->SharedCursor() : nullptr;
   m.Context = ctx;
-  m.Cancel = std::make_shared<std::atomic<bool>>(false);
+  m.Cancel = ctx ? ctx->CancelFlag() : nullptr;
+  if (!m.Cancel) m.Cancel = std::make_shared<std::atomic<bool>>(false);
+  if (ctx) m.Deadline = ctx->Deadline();
   if (!parse_jwt) return m;
   if (!ctx) return Fail(nerr::MissingJwt());
 

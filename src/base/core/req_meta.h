@@ -11,14 +11,16 @@
 // Background work builds a detached one with NewReqMeta.
 //
 // Ownership and sharing: copies share the cursor, the HTTP context, the
-// cancellation flag, the user and the callback; each copy owns its claims and
-// payload.
+// cancellation flag, the deadline, the user and the callback; each copy owns
+// its claims and payload. From an HTTP request the flag is the request's own
+// (set when the client goes away) and the deadline the request's.
 //
 // Thread safety: a context may be read by the worker tasks of one request or
 // job; Cancel is atomic; nothing else changes after the context is shared.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -54,6 +56,8 @@ struct ReqMeta {
   std::shared_ptr<platform::Cursor> Cursor;
   std::shared_ptr<HttpContext> Context;
   std::shared_ptr<std::atomic<bool>> Cancel;
+  // When the work must be done (the request's deadline); max() for none.
+  std::chrono::steady_clock::time_point Deadline = std::chrono::steady_clock::time_point::max();
   std::shared_ptr<const base::User> User;
   std::map<std::string, std::string> Payload;
   std::function<void(std::string_view scope, const Error& err)> OnSkip;

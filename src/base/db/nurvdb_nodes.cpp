@@ -22,22 +22,35 @@ std::string HostName() {
 NodeBeat::NodeBeat(std::shared_ptr<NurvDB> db, Node node, Clock clock)
     : db_(std::move(db)), node_(std::move(node)), clock_(OrSystemClock(std::move(clock))) {}
 
-NodeBeat::~NodeBeat() {
+NodeBeat::~NodeBeat() { Stop(); }
+
+void NodeBeat::Stop() {
   {
     std::lock_guard g(mu_);
     stop_ = true;
   }
   cv_.notify_all();
-  if (task_.joinable()) task_.join();
+  if (task_.joinable() && task_.get_id() != std::this_thread::get_id()) task_.join();
 }
 
 void NodeBeat::BeatOnce() {
-  std::lock_guard g(mu_);
-  auto now = clock_();
-  node_.LastSeen = now;
-  Node row = node_;
+  Node row;
+  {
+    std::lock_guard g(mu_);
+    if (left_) return;
+    ++writing_;
+    node_.LastSeen = clock_();
+    row = node_;
+  }
+  // The statements run without the lock, so stopping never waits for the
+  // database; Leave waits for this write instead.
   (void)db_->GetDBRaw().Upsert(row);
-  (void)db_->GetDBRaw().Delete<Node>(Query().Where("\"last_seen\" < ?", now - kNodeAgeLimit));
+  (void)db_->GetDBRaw().Delete<Node>(Query().Where("\"last_seen\" < ?", row.LastSeen - kNodeAgeLimit));
+  {
+    std::lock_guard g(mu_);
+    --writing_;
+  }
+  cv_.notify_all();
 }
 
 void NodeBeat::Start() {
@@ -54,8 +67,15 @@ void NodeBeat::Start() {
 void NodeBeat::Leave() {
   std::string id;
   {
-    std::lock_guard g(mu_);
+    std::unique_lock g(mu_);
+    left_ = true;
     id = node_.Id;
+  }
+  // No beat may write the row again after it is deleted.
+  Stop();
+  {
+    std::unique_lock g(mu_);
+    cv_.wait(g, [this] { return writing_ == 0; });
   }
   (void)db_->GetDBRaw().Delete<Node>(Query().Eq("id", id));
 }

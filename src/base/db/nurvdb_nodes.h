@@ -41,7 +41,8 @@ class NodeBeat {
   void BeatOnce();
   // Beats every 30 s from now on, on a task of its own.
   void Start();
-  // Deletes this process's row.
+  // Stops the beat and deletes this process's row; later beats write
+  // nothing.
   void Leave();
   const Node& node() const { return node_; }
 
@@ -52,7 +53,11 @@ class NodeBeat {
   std::mutex mu_;
   std::condition_variable cv_;
   bool stop_ = false;
+  bool left_ = false;
+  int writing_ = 0;  // beats between their first and last statement
   std::thread task_;
+
+  void Stop();
 };
 
 // The node of this process: host name, mode word, version, port, started and
@@ -62,9 +67,8 @@ Node ThisNode(const platform::ConfigEntry* config, int port, const Clock& clock 
 // Writes the first beat, arms LeaveNode and starts the beat task of the
 // process. Called once at start-up.
 void StartNodeBeat(std::shared_ptr<NurvDB> db, const platform::ConfigEntry* config, int port);
-// Removes this process's row; does nothing before StartNodeBeat. The beat
-// task keeps running, so a beat after this writes the row again and the
-// others prune it 10 min later.
+// Stops the beat and removes this process's row; does nothing before
+// StartNodeBeat.
 void LeaveNode();
 
 // Rows seen within the last 10 min, newest first (1003 on a database failure).

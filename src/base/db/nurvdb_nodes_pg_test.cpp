@@ -2,6 +2,8 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include <thread>
+
 #include "base/core/fake_settings_test_util.h"
 #include "base/db/nurvdb_nodes.h"
 #include "base/db/security_pg_fixture_test_util.h"
@@ -53,6 +55,24 @@ TEST_F(NodesPg, BeatWritesPrunesAndLeaves) {
   beat.Leave();
   EXPECT_EQ(*db.Count<Node>(Query().Eq("id", beat.node().Id)), 0);
   EXPECT_EQ(*db.Count<Node>(), 1);
+  // After leaving, no beat writes the row back (shutdown runs on while the
+  // beat task would still wake).
+  beat.BeatOnce();
+  EXPECT_EQ(*db.Count<Node>(Query().Eq("id", beat.node().Id)), 0);
+}
+
+TEST_F(NodesPg, LeaveStopsARunningBeat) {
+  platform::ConfigEntry config("nurv", YAML::Load("{mode: {web: true}}"));
+  NodeBeat beat(nurv, ThisNode(&config, 8080));
+  beat.BeatOnce();
+  beat.Start();
+  // Beats racing the departure: none may leave a row behind.
+  std::thread racer([&] {
+    for (int i = 0; i < 20; ++i) beat.BeatOnce();
+  });
+  beat.Leave();
+  racer.join();
+  EXPECT_EQ(*db.Count<Node>(Query().Eq("id", beat.node().Id)), 0);
 }
 
 TEST_F(NodesPg, ListingSkipsOldRowsWithoutPruning) {

@@ -9,6 +9,9 @@
 #include <set>
 #include <unordered_map>
 
+#include <fmt/format.h>
+
+#include "base/db/orm/deadline.h"
 #include "base/db/orm/pool_internal.h"
 #include "common/round.h"
 
@@ -274,6 +277,7 @@ struct Pool::State {
   int open = 0;
   int max_open = 0;
   int max_idle = 2;
+  std::chrono::milliseconds acquire_timeout{Pool::kDefaultAcquireTimeout};
   bool closed = false;
   int64_t wait_count = 0;
   std::chrono::nanoseconds wait_duration{0};
@@ -370,10 +374,64 @@ int Pool::MaxIdleConns() const {
   return s_->max_idle;
 }
 
+namespace {
+
+// The statement_timeout of a connection handed to a request: the time left
+// to its deadline. A connection whose limit is already within a small margin
+// of that keeps it, so requests in a row on one connection cost no extra
+// round trip; one handed to work without a deadline gets the session's own
+// limit back.
+Status ApplyDeadline(Pool::Conn& c) {
+  const StatementDeadline* d = StatementDeadline::Current();
+  if (d == nullptr) {
+    if (c.limit_ms == 0) return Ok();
+    auto r = RunOn(c, "RESET statement_timeout", {});
+    if (!r) return Fail(r.error());
+    c.limit_ms = 0;
+    return Ok();
+  }
+  if (auto st = d->Check(); !st) return st;
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(d->deadline() - std::chrono::steady_clock::now());
+  int64_t want = std::max<int64_t>(left.count(), 1);
+  // Far-off deadlines (none set) leave the session's limit alone.
+  if (want > std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::hours(24 * 365)).count()) return Ok();
+  int64_t margin = std::max<int64_t>(250, want / 20);
+  if (c.limit_ms > 0 && c.limit_ms <= want + margin && c.limit_ms >= want - margin) return Ok();
+  auto r = RunOn(c, "SET statement_timeout = " + std::to_string(want), {});
+  if (!r) return Fail(r.error());
+  c.limit_ms = want;
+  return Ok();
+}
+
+}  // namespace
+
+void Pool::SetAcquireTimeout(std::chrono::milliseconds d) {
+  std::lock_guard lk(s_->mu);
+  s_->acquire_timeout = d;
+}
+
 Result<Pool::Conn*> Pool::Acquire() {
+  auto c = Take();
+  if (!c) return c;
+  if (auto st = ApplyDeadline(**c); !st) {
+    Release(*c, (*c)->broken);
+    return Fail(st.error());
+  }
+  return c;
+}
+
+Result<Pool::Conn*> Pool::Take() {
+  const StatementDeadline* d = StatementDeadline::Current();
+  if (d) {
+    if (auto st = d->Check(); !st) return Fail(st.error());
+  }
   std::unique_lock lk(s_->mu);
   bool waited = false;
   auto wait_start = std::chrono::steady_clock::now();
+  // Never wait for ever: at most the acquire time-out, and never past the
+  // request's deadline.
+  auto give_up = wait_start + s_->acquire_timeout;
+  if (d && d->deadline() < give_up) give_up = d->deadline();
   while (true) {
     if (s_->closed) return Fail(Error::Plain("sql: database is closed"));
     while (!s_->idle.empty()) {
@@ -407,7 +465,13 @@ Result<Pool::Conn*> Pool::Acquire() {
       waited = true;
       ++s_->wait_count;
     }
-    s_->cv.wait(lk);
+    if (s_->cv.wait_until(lk, give_up) == std::cv_status::timeout && std::chrono::steady_clock::now() >= give_up) {
+      s_->wait_duration += std::chrono::steady_clock::now() - wait_start;
+      if (d && d->deadline() <= give_up) return Fail(Error::Plain(std::string(kDeadlineExceeded)));
+      return Fail(Error::Plain(fmt::format("sql: no connection became free within {} ms (all {} in use)",
+                                           s_->acquire_timeout.count(), s_->max_open)));
+    }
+    if (d && d->Cancelled()) return Fail(Error::Plain(std::string(kRequestCancelled)));
   }
 }
 

@@ -8,7 +8,10 @@
 // Limits follow the usual pool rules: no open-connection limit and 2 idle
 // connections until told otherwise; a limit of 0 or less means no open limit,
 // or no idle connection kept. A caller that finds every allowed connection
-// busy waits for one.
+// busy waits for one, but never for ever: at most the acquire time-out (60 s
+// unless set), and never past the deadline of the request it works for
+// (base/db/orm/deadline.h), which also becomes the statement_timeout of the
+// connection it gets.
 //
 // Thread safety: all operations may be called from any thread.
 #pragma once
@@ -64,7 +67,11 @@ class Pool {
   Pool(const Pool&) = delete;
   Pool& operator=(const Pool&) = delete;
 
+  static constexpr std::chrono::milliseconds kDefaultAcquireTimeout{60'000};
+
   void SetMaxOpenConns(int n);
+  // How long Acquire waits for a free connection at most.
+  void SetAcquireTimeout(std::chrono::milliseconds d);
   void SetMaxIdleConns(int n);
   int MaxOpenConns() const;
   int MaxIdleConns() const;
@@ -82,13 +89,14 @@ class Pool {
 
   struct Conn;  // one connection (pool_internal.h)
   struct State;
-  // Takes a connection, waiting while the open limit is reached.
+  // Takes a connection, waiting while the open limit is reached (see above).
   Result<Conn*> Acquire();
   // Gives it back; a broken one is closed instead of kept.
   void Release(Conn* c, bool broken);
 
  private:
   Pool();
+  Result<Conn*> Take();
   std::unique_ptr<State> s_;
 };
 

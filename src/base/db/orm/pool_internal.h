@@ -19,6 +19,7 @@ namespace nurv::base {
 struct Pool::Conn {
   std::unique_ptr<pqxx::connection> pq;
   bool broken = false;  // set when a statement found the connection dead
+  int64_t limit_ms = 0;  // the statement_timeout this pool set; 0: the session's own
 };
 
 struct Rows::Impl {
