@@ -89,6 +89,8 @@ int StateMask(const std::vector<State>& states) {
   return m;
 }
 
+}  // namespace
+
 std::string NewIdentity() {
   char host[256] = {0};
   gethostname(host, sizeof host - 1);
@@ -97,6 +99,8 @@ std::string NewIdentity() {
                 std::chrono::system_clock::now().time_since_epoch()).count();
   return fmt::format("{}_{}_{}_{:08x}", host, getpid(), ns, rd());
 }
+
+namespace {
 
 bool IsUniqueViolation(const Error& e) { return e.Text().find("23505") != std::string::npos; }
 

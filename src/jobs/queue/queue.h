@@ -175,6 +175,9 @@ struct Config {
 // Default retry wait: attempt^4 seconds (1s, 16s, 81s, …), at most 24h, ±10% jitter.
 std::chrono::milliseconds DefaultRetryDelay(int attempt);
 
+// A new client identity: host, process, time and a random part.
+std::string NewIdentity();
+
 // Canonical JSON text: object keys sorted, no blanks. Invalid JSON: an error.
 Result<std::string> CanonicalJson(std::string_view json);
 
