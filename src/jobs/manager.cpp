@@ -56,6 +56,7 @@ Manager::Manager(std::shared_ptr<base::Db> db, std::shared_ptr<base::NurvDB> nur
   config_.OpsWorkers = std::max(config_.OpsWorkers, 1);
   config_.SyncWorkers = std::max(config_.SyncWorkers, 1);
   limits_.store(std::make_shared<const jobs::Limits>());
+  backend_ = DefaultBackend(nurv_db_);
 }
 
 Manager::~Manager() { Stop(); }

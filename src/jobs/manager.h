@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "error/error.h"
+#include "jobs/backend.h"
 #include "jobs/limits.h"
 #include "jobs/queue/queue.h"
 #include "jobs/records.h"
@@ -59,6 +60,7 @@ struct Tuning {
   Ms StopWait{std::chrono::seconds(4)};
   Ms LivenessCheck{std::chrono::seconds(1)};
   std::function<Ms(int)> RetryDelay;  // empty: the queue's default
+  Ms VTagPoll{std::chrono::seconds(2)};  // how often vtag_apply reads its group
 };
 
 // Options of the engine; worker counts below 1 become 1.
@@ -142,6 +144,8 @@ class Manager : public std::enable_shared_from_this<Manager> {
   base::Db& SqlDb() const { return *db_; }
   const std::shared_ptr<base::Db>& SqlDbPtr() const { return db_; }
   const std::shared_ptr<base::NurvDB>& Db() const { return nurv_db_; }
+  // What the job kinds call of other subsystems (set before Start).
+  jobs::Backend& Deps() { return backend_; }
 
   // ---- orphans ----
   // Settles running jobs whose client is gone: of the given queues (null: any),
@@ -202,6 +206,7 @@ class Manager : public std::enable_shared_from_this<Manager> {
   std::shared_ptr<base::Db> db_;
   std::shared_ptr<base::NurvDB> nurv_db_;
   Config config_;
+  jobs::Backend backend_;
   std::shared_ptr<queue::Workers> workers_ = std::make_shared<queue::Workers>();
   std::atomic<int> n_workers_{0};
   std::vector<queue::PeriodicJob> periodic_;
