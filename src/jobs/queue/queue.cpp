@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <future>
 #include <random>
 #include <set>
 #include <thread>
@@ -137,7 +138,6 @@ const std::vector<std::vector<std::string>>& Migrations() {
           " WHERE state IN ('available', 'retryable', 'scheduled')",
           "CREATE INDEX nurv_job_running ON nurv_job (queue) WHERE state = 'running'",
           "CREATE INDEX nurv_job_user ON nurv_job ((args->>'userId'), kind, id)",
-          "CREATE INDEX nurv_job_kind_state ON nurv_job (kind, state, created_at)",
           "CREATE INDEX nurv_job_finalized ON nurv_job (state, finalized_at) WHERE finalized_at IS NOT NULL",
           "CREATE UNIQUE INDEX nurv_job_unique ON nurv_job (unique_key)"
           " WHERE unique_key IS NOT NULL AND nurv_job_state_in(unique_states, state)",
@@ -277,12 +277,21 @@ struct Client::Inner : std::enable_shared_from_this<Client::Inner> {
 
   mutable std::mutex mu;
   std::condition_variable cv;
+  std::condition_variable fetch_cv;  // wakes a waiting slot on insert
   bool started = false;
   bool stopped = false;
   uint64_t pokes = 0;                  // inserts through this client, to wake the fetchers
   std::map<int64_t, Run> running;      // guarded by mu
   std::map<std::string, int> busy;     // running jobs per queue, guarded by mu
   std::vector<std::thread> loops;
+  // Completions waiting to be written together (id, attempt, done signal).
+  struct Done {
+    int64_t id;
+    int attempt;
+    std::promise<void>* written;
+  };
+  std::vector<Done> completions;  // guarded by mu
+  bool completer_running = false;  // guarded by mu
   platform::Ctx life = platform::Ctx::Background().WithCancel();  // fetch, poll and upkeep loops
   platform::Ctx jobs_root = platform::Ctx::Background().WithCancel();
 
@@ -291,11 +300,13 @@ struct Client::Inner : std::enable_shared_from_this<Client::Inner> {
   Result<InsertResult> Insert(base::Session& s, std::string_view kind, std::string_view args,
                               const InsertOpts& o);
   Result<std::vector<JobRow>> Fetch(const std::string& queue, int n);
-  void FetchLoop(std::string queue, int limit);
+  void WorkerLoop(std::string queue);
   void RunJob(JobRow row);
   void Finish(const JobRow& row, const std::optional<Error>& err, bool cancel_requested);
   void CancelLoop();
   void UpkeepLoop();
+  void CompleteLoop();
+  void WriteCompleted(const std::vector<Done>& batch);
   void Upkeep();
 };
 
@@ -347,9 +358,11 @@ Result<InsertResult> Client::Inner::Insert(base::Session& s, std::string_view ki
     auto row = One(ins);
     if (!row) return Fail(row.error());
     if (*row) {
-      std::lock_guard lk(mu);
-      ++pokes;
-      cv.notify_all();
+      {
+        std::lock_guard lk(mu);
+        ++pokes;
+      }
+      fetch_cv.notify_one();
       return InsertResult{std::move(**row), false};
     }
     auto dup = One(s.Exec(base::Sql(fmt::format("SELECT {} FROM nurv_job WHERE unique_key = sha256(convert_to(?::text,"
@@ -365,9 +378,9 @@ Result<InsertResult> Client::Inner::Insert(base::Session& s, std::string_view ki
 Result<std::vector<JobRow>> Client::Inner::Fetch(const std::string& queue, int n) {
   auto rows = db.Exec(base::Sql(
       fmt::format("UPDATE nurv_job SET state = 'running', attempt = attempt + 1, attempted_at = now(),"
-                  " attempted_by = array_append(attempted_by, ?::text) WHERE id IN (SELECT id FROM nurv_job"
+                  " attempted_by = array_append(attempted_by, ?::text) WHERE id = ANY(ARRAY(SELECT id FROM nurv_job"
                   " WHERE queue = ? AND state IN ('available', 'retryable', 'scheduled') AND scheduled_at <= now()"
-                  " ORDER BY priority, scheduled_at, id LIMIT ? FOR UPDATE SKIP LOCKED) RETURNING {}",
+                  " ORDER BY priority, scheduled_at, id LIMIT ? FOR UPDATE SKIP LOCKED)) RETURNING {}",
                   kCols),
       cfg.Id, queue, static_cast<int64_t>(n)));
   if (!rows) return Fail(rows.error());
@@ -376,42 +389,46 @@ Result<std::vector<JobRow>> Client::Inner::Fetch(const std::string& queue, int n
   return v;
 }
 
-void Client::Inner::FetchLoop(std::string queue, int limit) {
-  auto self = shared_from_this();
+// One of the queue's `limit` slots: takes one job at a time and works it on
+// this thread, so a queue never runs more than its limit.
+void Client::Inner::WorkerLoop(std::string queue) {
   while (!life.Done()) {
-    int free;
     uint64_t seen;
     {
       std::lock_guard lk(mu);
-      free = limit - busy[queue];
       seen = pokes;
     }
-    bool full_batch = false;
-    if (free > 0 && (!cfg.MayFetch || cfg.MayFetch())) {
-      auto rows = Fetch(queue, free);
+    if (!cfg.MayFetch || cfg.MayFetch()) {
+      auto rows = Fetch(queue, 1);
       if (!rows) {
         spdlog::warn("jobs: fetch from queue {}: {}", queue, rows.error().Text());
-      } else {
-        for (auto& r : *rows) {
-          auto w = cfg.Kinds ? cfg.Kinds->Find(r.Kind) : nullptr;
-          Ms timeout = w ? w->Timeout(r) : Ms(0);
-          if (timeout.count() <= 0) timeout = cfg.JobTimeout;
-          Run run{jobs_root.WithTimeout(timeout), queue, std::make_shared<std::atomic<bool>>(false)};
-          {
-            std::lock_guard lk(mu);
-            running.emplace(r.Id, run);
-            ++busy[queue];
-          }
-          std::thread([self, r = std::move(r)]() mutable { self->RunJob(std::move(r)); }).detach();
+      } else if (!rows->empty()) {
+        JobRow r = std::move(rows->front());
+        if (life.Done()) {
+          // Taken while the client stops: handed back untouched.
+          auto back = db.Exec(
+              "UPDATE nurv_job SET state = 'available', attempt = attempt - 1,"
+              " attempted_by = attempted_by[1:cardinality(attempted_by) - 1] WHERE id = ? AND state = 'running'"
+              " AND attempted_by[cardinality(attempted_by)] = ?",
+              r.Id, cfg.Id);
+          if (!back) spdlog::warn("jobs: hand back job {}: {}", r.Id, back.error().Text());
+          break;
         }
-        full_batch = static_cast<int>(rows->size()) == free;
+        auto w = cfg.Kinds ? cfg.Kinds->Find(r.Kind) : nullptr;
+        Ms timeout = w ? w->Timeout(r) : Ms(0);
+        if (timeout.count() <= 0) timeout = cfg.JobTimeout;
+        Run run{jobs_root.WithTimeout(timeout), queue, std::make_shared<std::atomic<bool>>(false)};
+        {
+          std::lock_guard lk(mu);
+          running.emplace(r.Id, run);
+          ++busy[queue];
+        }
+        RunJob(std::move(r));
+        continue;
       }
     }
-    if (full_batch) continue;
     std::unique_lock lk(mu);
-    cv.wait_for(lk, cfg.FetchPoll, [&] {
-      return stopped || pokes != seen || (free <= 0 && busy[queue] < limit);
-    });
+    fetch_cv.wait_for(lk, cfg.FetchPoll, [&] { return stopped || pokes != seen; });
   }
 }
 
@@ -433,7 +450,22 @@ void Client::Inner::RunJob(JobRow row) {
       err = Error::Plain("jobs: worker threw");
     }
   }
-  Finish(row, err, run.cancel_requested->load());
+  bool batched = false;
+  std::promise<void> written;
+  if (!err) {
+    // Successes are written in batches: one statement for all that finished meanwhile.
+    std::lock_guard lk(mu);
+    if (completer_running) {
+      completions.push_back(Done{row.Id, row.Attempt, &written});
+      batched = true;
+    }
+  }
+  if (batched) {
+    cv.notify_all();
+    written.get_future().wait();
+  } else {
+    Finish(row, err, run.cancel_requested->load());
+  }
   run.ctx.Cancel();
   {
     std::lock_guard lk(mu);
@@ -471,6 +503,40 @@ void Client::Inner::Finish(const JobRow& row, const std::optional<Error>& err, b
       std::string(StateName(next)), final_state, final_state, static_cast<int64_t>(delay.count()), text, text,
       row.Id, static_cast<int64_t>(row.Attempt), cfg.Id);
   if (!r) spdlog::error("jobs: finish job {}: {}", row.Id, r.error().Text());
+}
+
+void Client::Inner::WriteCompleted(const std::vector<Done>& batch) {
+  std::vector<int64_t> ids;
+  std::vector<int64_t> attempts;
+  for (auto& d : batch) {
+    ids.push_back(d.id);
+    attempts.push_back(d.attempt);
+  }
+  // As in Finish: only attempts this client still holds are written.
+  auto r = db.Exec(
+      "UPDATE nurv_job j SET state = 'completed', finalized_at = now() FROM unnest(?::bigint[], ?::int[]) AS"
+      " d(id, attempt) WHERE j.id = d.id AND j.state = 'running' AND j.attempt = d.attempt AND"
+      " j.attempted_by[cardinality(j.attempted_by)] = ?",
+      ids, attempts, cfg.Id);
+  if (!r) spdlog::error("jobs: complete {} jobs: {}", ids.size(), r.error().Text());
+}
+
+void Client::Inner::CompleteLoop() {
+  std::unique_lock lk(mu);
+  while (true) {
+    cv.wait_for(lk, Ms(50), [&] { return !completions.empty() || (life.Done() && running.empty()); });
+    if (completions.empty()) {
+      if (life.Done() && running.empty()) break;
+      continue;
+    }
+    std::vector<Done> batch;
+    batch.swap(completions);
+    lk.unlock();
+    WriteCompleted(batch);
+    for (auto& d : batch) d.written->set_value();
+    lk.lock();
+  }
+  completer_running = false;
 }
 
 void Client::Inner::CancelLoop() {
@@ -660,7 +726,7 @@ Result<JobRow> Client::Retry(int64_t id) {
     std::lock_guard lk(in_->mu);
     ++in_->pokes;
   }
-  in_->cv.notify_all();
+  in_->fetch_cv.notify_one();
   return std::move(**r);
 }
 
@@ -683,9 +749,14 @@ Status Client::Start() {
   if (in->started) return Ok();
   in->started = true;
   for (auto& [q, n] : in->cfg.Queues) {
-    in->loops.emplace_back([in, q = q, n = n] { in->FetchLoop(q, n); });
+    // Detached: a slot returns when its job does, which Stop does not wait for
+    // beyond its deadline.
+    for (int i = 0; i < n; ++i) std::thread([in, q = q] { in->WorkerLoop(q); }).detach();
   }
   if (!in->cfg.Queues.empty()) {
+    in->completer_running = true;
+    // Not among the loops: it outlives Stop until the last job returned.
+    std::thread([in] { in->CompleteLoop(); }).detach();
     in->loops.emplace_back([in] { in->CancelLoop(); });
     in->loops.emplace_back([in] { in->UpkeepLoop(); });
   }
@@ -704,6 +775,7 @@ Status Client::Stop(Ms wait) {
   }
   in->life.Cancel();
   in->cv.notify_all();
+  in->fetch_cv.notify_all();
   for (auto& t : loops) t.join();
   in->jobs_root.Cancel(Error::Plain("jobs: client stopping"));
   std::unique_lock lk(in->mu);
