@@ -62,15 +62,7 @@ struct ScriptedProvider : JobProvider {
 };
 
 class EngineFixture : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto db = base::Db::Open(tdb_.dsn());
-    ASSERT_TRUE(db) << db.error().Text();
-    db_ = std::make_shared<base::Db>(*db);
-    nurv_ = base::NewNurvDB(*db_, {{&common::DescOf<base::Setting>()}});
-    provider_ = std::make_shared<ScriptedProvider>();
-  }
-
+ public:
   static Config Fast(bool work = true) {
     Config c;
     c.Work = work;
@@ -82,6 +74,15 @@ class EngineFixture : public ::testing::Test {
     c.T.VTagPoll = 20ms;
     c.T.RetryDelay = [](int) { return 0ms; };
     return c;
+  }
+
+ protected:
+  void SetUp() override {
+    auto db = base::Db::Open(tdb_.dsn());
+    ASSERT_TRUE(db) << db.error().Text();
+    db_ = std::make_shared<base::Db>(*db);
+    nurv_ = base::NewNurvDB(*db_, {{&common::DescOf<base::Setting>()}});
+    provider_ = std::make_shared<ScriptedProvider>();
   }
 
   // An engine whose backend knows the accounts of `accounts_`, users u1 and
