@@ -21,6 +21,7 @@
 #include <pqxx/tablewriter>
 
 #include "base/db/orm/db.h"
+#include "ratio_reporter.h"
 #include "testing/test_db.h"
 
 namespace {
@@ -238,20 +239,6 @@ void BareCopy(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * g_rows.size()));
 }
 
-// Keeps each benchmark's seconds per iteration to print the ratio at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) {
-      if (!r.error_occurred && r.iterations > 0) {
-        seconds[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds;
-};
 
 }  // namespace
 
@@ -278,7 +265,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   g_rows = MakeRows(n);
-  RatioReporter reporter;
+  nurv::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto copy = reporter.seconds.find("BareCopy/iterations:3/real_time");
   auto mine = reporter.seconds.find("ProjectReplace/iterations:3/real_time");

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/db/orm/db.h"
+#include "ratio_reporter.h"
 #include "jobs/queue/queue.h"
 #include "testing/test_db.h"
 
@@ -99,19 +100,6 @@ void BareInsertUpdate(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * g_jobs);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) {
-      if (!r.error_occurred && r.iterations > 0) {
-        seconds[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds;
-};
 
 }  // namespace
 
@@ -146,7 +134,7 @@ int main(int argc, char** argv) {
   (void)g_db.Exec("CREATE SEQUENCE bare_job_id OWNED BY bare_job.id");
   (void)g_db.Exec("ALTER TABLE bare_job ALTER COLUMN id SET DEFAULT nextval('bare_job_id'), ADD PRIMARY KEY (id),"
                   " ALTER COLUMN max_attempts SET DEFAULT 3");
-  RatioReporter reporter;
+  nurv::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto bare = reporter.seconds.find("BareInsertUpdate/iterations:2/real_time");
   auto mine = reporter.seconds.find("Queue/iterations:2/real_time");

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "jobs/engine_test_util.h"
+#include "jobs/queue/fn_worker_test_util.h"
 
 extern char** environ;
 
@@ -18,13 +19,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct FnWorker : queue::Worker {
-  std::function<Status(const platform::Ctx&, const queue::JobRow&)> fn;
-  explicit FnWorker(std::function<Status(const platform::Ctx&, const queue::JobRow&)> f) : fn(std::move(f)) {}
-  Status Work(const platform::Ctx& ctx, const queue::JobRow& job) override { return fn(ctx, job); }
-};
+using queue::testing::FnWorker;
 
-// In a worker process: works ops and sync jobs slowly until killed.
+// In a worker process: takes ops and sync jobs and holds them until killed.
 TEST(KillTarget, Worker) {
   const char* dsn = std::getenv("NURV_JOBS_WORKER_DSN");
   if (dsn == nullptr) GTEST_SKIP() << "runs only as a worker process of the kill tests";
@@ -37,7 +34,7 @@ TEST(KillTarget, Worker) {
   auto m = New(handle, nurv, c);
   ASSERT_TRUE(m);
   auto slow = std::make_shared<FnWorker>([](const platform::Ctx& ctx, auto&) -> Status {
-    if (ctx.Sleep(300ms)) return Fail(*ctx.Err());
+    if (ctx.Sleep(30s)) return Fail(*ctx.Err());  // killed long before
     return Ok();
   });
   (*m)->AddWorker("delete_account", slow);

@@ -112,6 +112,7 @@ std::chrono::milliseconds Manager::Timeout(std::string_view kind) const { return
 jobs::Limits Manager::Limits() const { return *limits_.load(); }
 
 Status Manager::SetLimits(const jobs::Limits& l) {
+  std::lock_guard lk(limits_mu_);
   if (auto st = SaveLimits(*nurv_db_, l); !st) return st;
   return Apply(l);
 }
@@ -228,8 +229,11 @@ void Manager::Stop() {
 
 void Manager::Refresh() {
   while (true) {
-    if (auto l = LoadLimits(*nurv_db_); l) {
-      if (auto st = Apply(*l); !st) spdlog::error("jobs: start err={}", st.error().Text());
+    {
+      std::lock_guard lk(limits_mu_);
+      if (auto l = LoadLimits(*nurv_db_); l) {
+        if (auto st = Apply(*l); !st) spdlog::error("jobs: start err={}", st.error().Text());
+      }
     }
     Sweep();
     std::unique_lock lk(mu_);

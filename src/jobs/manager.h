@@ -212,6 +212,7 @@ class Manager : public std::enable_shared_from_this<Manager> {
   std::vector<queue::PeriodicJob> periodic_;
   std::atomic<std::shared_ptr<const jobs::Limits>> limits_;
 
+  std::mutex limits_mu_;   // a load-and-apply of the refresh never overtakes SetLimits
   mutable std::mutex mu_;  // guards client_, started_, rescue_, live_, quit_
   std::shared_ptr<queue::Client> client_;
   bool started_ = false;

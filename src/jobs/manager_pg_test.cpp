@@ -1,60 +1,22 @@
-#include "jobs/manager.h"
+#include "jobs/engine_test_util.h"
+#include "jobs/queue/fn_worker_test_util.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
-#include "base/db/nurv_db.h"
-#include "base/db/orm/db.h"
 #include "jobs/liveness.h"
-#include "testing/test_db.h"
 
 namespace nurv::jobs {
 namespace {
 
 using namespace std::chrono_literals;
 
-struct FnWorker : queue::Worker {
-  std::function<Status(const platform::Ctx&, const queue::JobRow&)> fn;
-  explicit FnWorker(std::function<Status(const platform::Ctx&, const queue::JobRow&)> f) : fn(std::move(f)) {}
-  Status Work(const platform::Ctx& ctx, const queue::JobRow& job) override { return fn(ctx, job); }
-};
+using queue::testing::FnWorker;
 
-queue::InsertOpts Opts(std::string q, int max = 0) {
-  queue::InsertOpts o;
-  o.Queue = std::move(q);
-  o.MaxAttempts = max;
-  return o;
-}
-
-class EngineTest : public ::testing::Test {
+class EngineTest : public testing::EngineFixture {
  protected:
-  void SetUp() override {
-    auto db = base::Db::Open(tdb_.dsn());
-    ASSERT_TRUE(db) << db.error().Text();
-    db_ = std::make_shared<base::Db>(*db);
-    nurv_ = base::NewNurvDB(*db_, {{&common::DescOf<base::Setting>()}});
-  }
-
-  Config Fast(bool work = true) {
-    Config c;
-    c.Work = work;
-    c.T.Refresh = 100ms;
-    c.T.FetchPoll = 20ms;
-    c.T.CancelPoll = 20ms;
-    c.T.LivenessCheck = 20ms;
-    c.T.StopWait = 200ms;
-    c.T.RetryDelay = [](int) { return 0ms; };
-    return c;
-  }
-
-  std::shared_ptr<Manager> Engine(Config c) {
-    auto m = New(db_, nurv_, std::move(c));
-    EXPECT_TRUE(m) << (m ? "" : m.error().Text());
-    return m ? *m : nullptr;
-  }
-
   // A running job as a client `owner` left it.
   int64_t Running(Manager& m, const std::string& queue, const std::string& owner, int attempt, int max,
                   std::string args = R"({"userId":"u1"})", const std::string& kind = "k") {
@@ -78,9 +40,6 @@ class EngineTest : public ::testing::Test {
     return std::string(r->Text(0, 0)) + (r->Text(0, 1) == "t" ? "+finished" : "");
   }
 
-  testing::TestDatabase tdb_;
-  std::shared_ptr<base::Db> db_;
-  std::shared_ptr<base::NurvDB> nurv_;
 };
 
 TEST_F(EngineTest, ConcurrentStartsMigrateOnceAndLoadLimits) {
