@@ -6,11 +6,19 @@
 #include <cctype>
 #include <mutex>
 
+#include "base/alloc/domain.h"
+#include "base/alloc/rbac.h"
+#include "base/alloc/stored_mappings.h"
+#include "base/alloc/vtag.h"
+#include "base/core/core_records.h"
 #include "base/core/heartbeat.h"
 #include "base/core/mcp_token.h"
 #include "base/core/user.h"
+#include "base/db/delivery_records.h"
+#include "base/db/inventory_record.h"
 #include "base/db/shared_db_state.h"
 #include "base/model/account.h"
+#include "base/model/anomaly_records.h"
 #include "base/model/budget.h"
 #include "common/round.h"
 #include "error/nerr.h"
@@ -25,15 +33,21 @@ void Setting::Describe(common::RecordBuilder<Setting>& b) {
 }
 
 std::vector<std::vector<const common::RecordDesc*>> MainTableBatches() {
+  using common::DescOf;
   return {
-      {&common::DescOf<User>(), &common::DescOf<Account>(), &common::DescOf<Dashboard>(),
-       &common::DescOf<Budget>(), &common::DescOf<Setting>(), &common::DescOf<MCPToken>(),
-       &common::DescOf<Node>()},
-      // Budget periods and alert rules refer to budgets; alert events to both.
-      {&common::DescOf<BudgetPeriod>(), &common::DescOf<BudgetAlertRule>()},
-      {&common::DescOf<BudgetAlertEvent>()},
-      {},
-      {},
+      {&DescOf<User>(), &DescOf<RefreshToken>(), &DescOf<Account>(), &DescOf<Dashboard>(), &DescOf<Domain>(),
+       &DescOf<Webhook>(), &DescOf<RobotWebhook>(), &DescOf<RobotWebhookScope>(), &DescOf<RobotChatBinding>(),
+       &DescOf<RobotWebhookCredential>(), &DescOf<Notification>(), &DescOf<BillExport>(), &DescOf<Budget>(),
+       &DescOf<AccountAnomalyParams>(), &DescOf<UnitAnomalyParams>(), &DescOf<AnomalySubscription>(),
+       &DescOf<AnomalyAlertEvent>(), &DescOf<AnomalySummary>(), &DescOf<ResourceMapping>(),
+       &DescOf<MonthlyMappingV2>(), &DescOf<ResourceInventory>(), &DescOf<Setting>(), &DescOf<MCPToken>(),
+       &DescOf<MCPOAuthClient>(), &DescOf<MCPOAuthSession>(), &DescOf<Node>()},
+      // Grants and memberships refer to rbac users and teams; budget
+      // periods and alert rules to budgets, alert events to both.
+      {&DescOf<RbacUser>(), &DescOf<RbacTeam>(), &DescOf<BudgetPeriod>(), &DescOf<BudgetAlertRule>()},
+      {&DescOf<RbacUserAccess>(), &DescOf<RbacTeamAccess>(), &DescOf<RbacTeamMember>(), &DescOf<BudgetAlertEvent>()},
+      {&DescOf<AuditLog>()},
+      {&DescOf<VTagKey>(), &DescOf<VTagMappingGroup>(), &DescOf<VTagResourceMark>(), &DescOf<VTagDimMark>()},
   };
 }
 

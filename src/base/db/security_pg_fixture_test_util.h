@@ -1,7 +1,5 @@
 // A fresh main database for the tests of the user, token, node and key
-// operations: the gateway over a new database with the users, mcp_tokens,
-// nodes, settings and accounts tables, and a minimal bill_exports table
-// with the columns these operations read.
+// operations: the gateway over a new database with every main table.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,14 +21,7 @@ class SecurityDbTest : public ::testing::Test {
     ASSERT_TRUE(d) << d.error().Text();
     db = *d;
     nurv = NewNurvDB(db);
-    ASSERT_TRUE((db.Migrate<User, MCPToken, Node>()));
-    ASSERT_TRUE(db.Exec(
-        "CREATE TABLE IF NOT EXISTS accounts (created_at timestamptz, updated_at timestamptz, id text PRIMARY KEY,"
-        " user_id text, name text, \"type\" text, source text, location text, currency text,"
-        " credentials jsonb, locked boolean, cron_spec jsonb)"));
-    ASSERT_TRUE(db.Exec(
-        "CREATE TABLE bill_exports (created_at timestamptz, updated_at timestamptz, id text PRIMARY KEY,"
-        " user_id text, access_key text, secret_key text)"));
+    ASSERT_FALSE(MigrationFailure()) << *MigrationFailure();
   }
   void TearDown() override { ResetSharedDbStateForTest(); }
 

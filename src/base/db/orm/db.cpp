@@ -95,6 +95,11 @@ const std::source_location* CallSite::Current() { return t_call_site ? &t_call_s
 bool Session::DryRun() const { return core_->dry_run; }
 
 Result<Rows> Session::Run(const Sql& sql, StmtKind kind, std::string_view table, std::source_location where) {
+  return Run(sql, kind, table, where, false);
+}
+
+Result<Rows> Session::Run(const Sql& sql, StmtKind kind, std::string_view table, std::source_location where,
+                          bool expect_row) {
   std::string text;
   int next = 1;
   size_t n = NumberPlaceholders(sql.text(), text, next);
@@ -119,6 +124,12 @@ Result<Rows> Session::Run(const Sql& sql, StmtKind kind, std::string_view table,
   t.sql = text;
   t.rows = result ? result->Affected() : -1;
   t.error = result ? nullptr : &result.error();
+  Error not_found;
+  if (result && expect_row && result->empty()) {
+    not_found = RecordNotFound();
+    t.error = &not_found;
+  }
+  t.not_found = t.error != nullptr && IsRecordNotFound(*t.error);
   t.where = CallSite::Current() ? *CallSite::Current() : where;
   Report(t);
   return result;

@@ -101,6 +101,17 @@ struct RecordSpan {
 
 enum class InsertMode { kInsert, kUpsert, kDoNothing };
 
+// The conflict rule of an upsert other than "on the primary key, overwrite
+// every column": the unique columns that conflict, the columns the new row
+// overwrites, and a condition on the stored row (a row it refuses is left
+// alone, and the insert counts no row). Column names are checked against the
+// record; the condition is the program's own SQL.
+struct OnConflict {
+  std::vector<std::string> columns;
+  std::vector<std::string> update;
+  Sql where;
+};
+
 // Rows per multi-row INSERT statement unless told otherwise.
 inline constexpr size_t kInsertBatch = 100;
 
@@ -169,6 +180,13 @@ class Session {
                 std::source_location where = std::source_location::current()) {
     CallSite site(where);
     return Done(Write(std::span<T>(records), InsertMode::kUpsert, batch));
+  }
+  // Insert, or on a conflict do what `on` says; answers the rows written.
+  template <common::Described T>
+  Result<int64_t> UpsertOn(T& record, const OnConflict& on,
+                           std::source_location where = std::source_location::current()) {
+    CallSite site(where);
+    return Write(std::span<T>(&record, 1), InsertMode::kUpsert, kInsertBatch, &on);
   }
   // Insert unless the primary key exists; answers the rows inserted.
   template <common::Described T>
@@ -245,7 +263,7 @@ class Session {
   // The first row by primary key; RecordNotFound() when none.
   template <common::Described T>
   Result<T> First(Query q, std::source_location where = std::source_location::current()) {
-    q.Order(PrimaryKeyOrder(common::DescOf<T>())).Limit(1);
+    q.Order(PrimaryKeyOrder(common::DescOf<T>())).Limit(1).ExpectRow();
     auto v = Find<T>(q, where);
     if (!v) return Fail(v.error());
     if (v->empty()) return Fail(RecordNotFound());
@@ -265,7 +283,8 @@ class Session {
   bool DryRun() const;
 
   // ---- the erased operations behind the templates ----
-  Result<int64_t> WriteRecords(const common::RecordDesc& d, RecordSpan records, InsertMode mode, size_t batch);
+  Result<int64_t> WriteRecords(const common::RecordDesc& d, RecordSpan records, InsertMode mode, size_t batch,
+                               const OnConflict* on = nullptr);
   Status CopyRecords(const common::RecordDesc& d, RecordSpan rows, std::string_view table = {});
   Status ReplaceRecords(const common::RecordDesc& d, const Query& scope, RecordSpan rows);
   Result<int64_t> SparseUpdate(const common::RecordDesc& d, const void* record, const Query& extra);
@@ -280,6 +299,9 @@ class Session {
   // Runs one statement and reports it to the logger and plugins.
   Result<Rows> Run(const Sql& sql, StmtKind kind, std::string_view table,
                    std::source_location where = std::source_location::current());
+  // The same for a read that expects a row (see Query::ExpectRow).
+  Result<Rows> Run(const Sql& sql, StmtKind kind, std::string_view table, std::source_location where,
+                   bool expect_row);
 
   static Status Done(const Result<int64_t>& r) {
     if (!r) return Fail(r.error());
@@ -300,7 +322,11 @@ class Session {
 
  private:
   template <class T>
-  Result<int64_t> Write(std::span<T> records, InsertMode mode, size_t batch) {
+  Result<int64_t> Write(std::span<T> records, InsertMode mode, size_t batch, const OnConflict* on = nullptr) {
+    // Records that declare kUpsertOnInsert replace the row of their key.
+    if constexpr (requires { T::kUpsertOnInsert; }) {
+      if (T::kUpsertOnInsert && mode == InsertMode::kInsert) mode = InsertMode::kUpsert;
+    }
     for (auto& r : records) {
       if constexpr (requires { { r.BeforeCreate() } -> std::same_as<Status>; }) {
         if (auto st = r.BeforeCreate(); !st) return Fail(st.error());
@@ -308,8 +334,24 @@ class Session {
         r.BeforeCreate();
       }
     }
-    return WriteRecords(common::DescOf<T>(), RecordSpan::Of(records), mode, batch);
+    const auto& d = common::DescOf<T>();
+    if (mode == InsertMode::kUpsert && on == nullptr && records.size() > 1) {
+      // One statement may not update a row twice: of records with the same
+      // key the last one is written.
+      auto keep = LastOfEachKey(d, RecordSpan::Of(records));
+      if (keep.size() < records.size()) {
+        std::vector<T> unique;
+        unique.reserve(keep.size());
+        for (size_t i : keep) unique.push_back(records[i]);
+        auto out = WriteRecords(d, RecordSpan::Of(std::span<T>(unique)), mode, batch);
+        for (size_t k = 0; k < keep.size(); ++k) records[keep[k]] = std::move(unique[k]);
+        return out;
+      }
+    }
+    return WriteRecords(d, RecordSpan::Of(records), mode, batch, on);
   }
+  // The positions of the last record of each primary key, in order.
+  static std::vector<size_t> LastOfEachKey(const common::RecordDesc& d, RecordSpan records);
 
   friend class Tx;
   friend class Db;

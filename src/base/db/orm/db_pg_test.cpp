@@ -95,12 +95,14 @@ class CountingLogger : public StatementLogger {
     if (s.find("pg_indexes") != std::string::npos) ++index_queries;
     statements.push_back(s);
     callers.push_back(std::string(t.where.file_name()) + ":" + std::to_string(t.where.line()));
+    not_found.push_back(t.not_found && t.error != nullptr);
   }
   std::mutex mu;
   int ddl = 0;
   int index_queries = 0;
   std::vector<std::string> statements;
   std::vector<std::string> callers;
+  std::vector<bool> not_found;
 };
 
 // A table in a schema of its own.
@@ -411,6 +413,22 @@ TEST_F(DbPg, StatementLogNamesTheCallingLine) {
   ASSERT_TRUE(db.Create(items, 1));  // two statements inside a transaction
   ASSERT_EQ(logger->callers.size(), 2u);
   for (const auto& c : logger->callers) EXPECT_TRUE(c.ends_with(":" + std::to_string(line))) << c;
+}
+
+// The statement log can tell a read that found no row from a failure, so
+// its option to leave those out has something to act on.
+TEST_F(DbPg, AFirstThatFindsNothingIsLoggedAsNotFound) {
+  ASSERT_TRUE(db.Migrate<Item>());
+  logger->not_found.clear();
+  auto none = db.First<Item>(Query().Eq("id", "missing"));
+  ASSERT_FALSE(none);
+  EXPECT_TRUE(IsRecordNotFound(none.error()));
+  ASSERT_EQ(logger->not_found.size(), 1u);
+  EXPECT_TRUE(logger->not_found[0]);
+  logger->not_found.clear();
+  ASSERT_TRUE(db.Find<Item>(Query().Eq("id", "missing")));
+  ASSERT_TRUE(db.Take<Item>(Query().Eq("id", "missing")));
+  EXPECT_EQ(logger->not_found, (std::vector<bool>{false, false}));
 }
 
 TEST_F(DbPg, SchemaQualifiedTables) {

@@ -190,10 +190,29 @@ class Migrator {
  private:
   Result<Rows> Exec(const Sql& sql) { return s_.Run(sql, StmtKind::kRaw, t_.full); }
 
+  // A new table begins with its creation and update stamps, then the
+  // soft-deletion marker, then the other columns in declaration order.
+  std::vector<const FieldDesc*> CreationOrder() const {
+    std::vector<const FieldDesc*> out;
+    auto rank = [](const FieldDesc& f) {
+      if (f.Has(common::kCreateTime)) return 0;
+      if (f.Has(common::kUpdateTime)) return 1;
+      if (f.Has(common::kSoftDelete)) return 2;
+      return 3;
+    };
+    for (int r = 0; r <= 3; ++r) {
+      for (const auto& f : d_.fields) {
+        if (rank(f) == r) out.push_back(&f);
+      }
+    }
+    return out;
+  }
+
   Status Create() {
     std::string body;
     std::string pk;
-    for (const auto& f : d_.fields) {
+    for (const auto* fp : CreationOrder()) {
+      const auto& f = *fp;
       if (f.Has(common::kNoColumn)) continue;
       if (!body.empty()) body += ",";
       body += ColumnDef(f);

@@ -95,6 +95,17 @@ class Query {
     all_rows_ = true;
     return *this;
   }
+  // Locks the rows read for the rest of the transaction (FOR UPDATE).
+  Query& Lock() {
+    lock_ = true;
+    return *this;
+  }
+  // The read expects a row: finding none is reported to the statement log
+  // as the record-not-found error (what First answers).
+  Query& ExpectRow() {
+    expect_row_ = true;
+    return *this;
+  }
   Query& Apply(const QueryScope& scope) {
     if (scope) scope(*this);
     return *this;
@@ -109,6 +120,8 @@ class Query {
   const std::string& table() const { return table_; }
   bool unscoped() const { return unscoped_; }
   bool all_rows() const { return all_rows_; }
+  bool expect_row() const { return expect_row_; }
+  bool lock() const { return lock_; }
 
  private:
   std::vector<Sql> where_;
@@ -120,6 +133,8 @@ class Query {
   std::string table_;
   bool unscoped_ = false;
   bool all_rows_ = false;
+  bool expect_row_ = false;
+  bool lock_ = false;
 };
 
 }  // namespace nurv::base

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <cctype>
+#include <cstdint>
 
 namespace nurv::base {
 
@@ -28,7 +29,12 @@ void DbScope::Describe(common::RecordBuilder<DbScope>& b) {
 }
 
 int64_t DbPaginator::Limit() const { return PageSize > 0 ? PageSize : 10; }
-int64_t DbPaginator::Offset() const { return ((Page > 0 ? Page : 1) - 1) * Limit(); }
+// A huge page saturates instead of overflowing into a negative offset.
+int64_t DbPaginator::Offset() const {
+  int64_t out = 0;
+  if (__builtin_mul_overflow((Page > 0 ? Page : 1) - 1, Limit(), &out)) return INT64_MAX;
+  return out;
+}
 
 QueryScope DbPaginator::ToScope() const {
   int64_t limit = Limit();

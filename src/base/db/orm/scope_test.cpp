@@ -9,7 +9,10 @@ TEST(DbScope, PageWindow) {
   struct Case {
     int64_t size, page, limit, offset;
   };
-  const Case cases[] = {{0, 0, 10, 0}, {20, 3, 20, 40}, {10, -4, 10, 0}, {-1, 2, 10, 10}, {50, 2, 50, 50}};
+  const Case cases[] = {{0, 0, 10, 0},   {20, 3, 20, 40}, {10, -4, 10, 0}, {-1, 2, 10, 10}, {50, 2, 50, 50},
+                       {500, 2, 500, 500},
+                       // A huge page saturates rather than wrapping to a negative offset.
+                       {INT64_MAX, INT64_MAX, INT64_MAX, INT64_MAX}};
   for (const auto& c : cases) {
     DbPaginator p{c.size, c.page};
     EXPECT_EQ(p.Limit(), c.limit);

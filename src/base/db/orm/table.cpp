@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
+#include <unordered_map>
 
 #include "base/db/orm/db.h"
 #include "base/db/orm/db_internal.h"
@@ -148,7 +149,33 @@ size_t CopyErrorLine(std::string_view text) {
 
 // ---- inserts ---------------------------------------------------------------------
 
-Result<int64_t> Session::WriteRecords(const RecordDesc& d, RecordSpan recs, InsertMode mode, size_t batch) {
+std::vector<size_t> Session::LastOfEachKey(const RecordDesc& d, RecordSpan recs) {
+  auto pk = d.PrimaryKey();
+  std::vector<size_t> keep;
+  if (pk.empty()) {
+    for (size_t i = 0; i < recs.count; ++i) keep.push_back(i);
+    return keep;
+  }
+  std::unordered_map<std::string, size_t> last;
+  std::vector<std::string> keys(recs.count);
+  for (size_t i = 0; i < recs.count; ++i) {
+    for (const auto* f : pk) {
+      SqlValue v;
+      f->codec->to_sql(f->Get(recs.at(i)), v);
+      // Length-prefixed, so no text of one column can imitate two.
+      keys[i] += v.null ? std::string("N") : std::to_string(v.text.size()) + ":" + v.text;
+      keys[i] += '|';
+    }
+    last[keys[i]] = i;
+  }
+  for (size_t i = 0; i < recs.count; ++i) {
+    if (last[keys[i]] == i) keep.push_back(i);
+  }
+  return keep;
+}
+
+Result<int64_t> Session::WriteRecords(const RecordDesc& d, RecordSpan recs, InsertMode mode, size_t batch,
+                                      const OnConflict* on) {
   if (recs.count == 0) return 0;
   auto table = TableOf(d);
   if (!table) return Fail(table.error());
@@ -165,7 +192,7 @@ Result<int64_t> Session::WriteRecords(const RecordDesc& d, RecordSpan recs, Inse
   if (batches > 1 && !InTransaction()) {
     Result<int64_t> out = 0;
     auto st = Transaction([&](Tx& tx) -> Status {
-      out = tx.WriteRecords(d, recs, mode, batch);
+      out = tx.WriteRecords(d, recs, mode, batch, on);
       if (!out) return Fail(out.error());
       return Ok();
     });
@@ -177,13 +204,35 @@ Result<int64_t> Session::WriteRecords(const RecordDesc& d, RecordSpan recs, Inse
   for (size_t i = 0; i < recs.count; ++i) {
     void* r = recs.at(i);
     for (const auto* f : cols) {
-      if (IsStamp(*f) && FieldEmpty(*f, r)) SetTime(*f, r, now);
+      // An upsert that replaces a row stamps it as updated now.
+      bool restamp = mode == InsertMode::kUpsert && f->Has(common::kUpdateTime);
+      if (IsStamp(*f) && (restamp || FieldEmpty(*f, r))) SetTime(*f, r, now);
     }
   }
 
   std::string head = "INSERT INTO " + QuoteIdent(*table) + " (" + ColumnList(cols) + ") VALUES ";
   std::string tail;
-  if (mode == InsertMode::kUpsert) {
+  Sql tail_where;
+  if (on != nullptr) {
+    auto quoted = [&](const std::vector<std::string>& names, bool excluded) -> Result<std::string> {
+      std::string out;
+      for (const auto& n : names) {
+        const auto* f = d.FindColumn(n);
+        if (f == nullptr || f->Has(common::kNoColumn)) {
+          return Fail(Error::Plain(fmt::format("upsert into {}: unknown column {}", *table, n)));
+        }
+        if (!out.empty()) out += ',';
+        out += excluded ? QuoteIdent(f->column) + "=EXCLUDED." + QuoteIdent(f->column) : QuoteIdent(f->column);
+      }
+      return out;
+    };
+    auto conflict = quoted(on->columns, false);
+    if (!conflict) return Fail(conflict.error());
+    auto sets = quoted(on->update, true);
+    if (!sets) return Fail(sets.error());
+    tail = " ON CONFLICT (" + *conflict + ")" + (sets->empty() ? " DO NOTHING" : " DO UPDATE SET " + *sets);
+    if (!on->where.empty() && !sets->empty()) tail_where.Add(" WHERE ").Add(on->where);
+  } else if (mode == InsertMode::kUpsert) {
     std::string pk_cols;
     std::string sets;
     for (const auto* f : pk) {
@@ -233,7 +282,7 @@ Result<int64_t> Session::WriteRecords(const RecordDesc& d, RecordSpan recs, Inse
       }
       stmt.Add(")");
     }
-    stmt.Add(tail);
+    stmt.Add(tail).Add(tail_where);
     bool fill_back = any_default && !returning.empty();
     if (fill_back) stmt.Add(" RETURNING " + ColumnList(returning));
     auto rows = Run(stmt, StmtKind::kCreate, *table);
@@ -522,7 +571,8 @@ Result<Rows> Session::Select(const RecordDesc& d, const Query& q) {
   if (!q.order().empty()) stmt.Add(" ORDER BY " + q.order());
   if (q.limit() >= 0) stmt.Add(fmt::format(" LIMIT {}", q.limit()));
   if (q.offset() > 0) stmt.Add(fmt::format(" OFFSET {}", q.offset()));
-  return Run(stmt, StmtKind::kQuery, *table);
+  if (q.lock()) stmt.Add(" FOR UPDATE");
+  return Run(stmt, StmtKind::kQuery, *table, std::source_location::current(), q.expect_row());
 }
 
 Result<int64_t> Session::CountOf(const RecordDesc& d, const Query& q) {

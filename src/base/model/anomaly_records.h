@@ -1,0 +1,207 @@
+// The stored records of anomaly detection: detection parameters per account
+// and per unit (with the built-in parameter records), alert subscriptions,
+// alert events and the monthly anomaly summaries of accounts.
+//
+// Subscriptions and events get "aas-"/"aae-" + the hex of a new unique id on
+// every insert, which is an upsert on the id; parameter records get
+// "aap-"/"uap-" + a unique id. Summaries are keyed by the writer.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/model/abill.h"
+#include "base/model/budget.h"
+#include "base/model/includes.h"
+#include "common/record.h"
+
+namespace nurv::base {
+
+struct ParamsOnDemand {
+  bool Enabled = false;
+  int64_t WindowSize = 0;
+  double Alpha = 0;
+  double Beta = 0;
+  double Gamma = 0;
+  double ConfidenceLevel = 0;
+  int64_t SeasonLen = 0;
+  int64_t Sensitivity = 0;
+  int64_t NewNormalDays = 0;
+  bool AllowDecrease = false;
+  double MinThreshold = 0;
+  double MinIncreaseThreshold = 0;
+  bool UseSubscriptionAlgo = false;
+  static void Describe(common::RecordBuilder<ParamsOnDemand>& b);
+};
+
+struct ParamsSubscription {
+  bool Enabled = false;
+  double TrendSensitivity = 0;
+  int64_t WindowSize = 0;
+  bool AllowNegative = false;
+  double Max = 0;
+  static void Describe(common::RecordBuilder<ParamsSubscription>& b);
+};
+
+// The parameters of one element; either may be absent.
+struct HoltWintersParams {
+  std::optional<ParamsOnDemand> OnDemand;
+  std::optional<ParamsSubscription> Subscription;
+  static void Describe(common::RecordBuilder<HoltWintersParams>& b);
+};
+
+struct AccountAnomalyParamsEV2Key {
+  std::string GroupBy;
+  std::string GroupKey;
+  std::string Granularity;  // "monthly" or "daily"
+  base::Includes Includes;
+  static void Describe(common::RecordBuilder<AccountAnomalyParamsEV2Key>& b);
+};
+
+struct AccountAnomalyParamsEV2 {
+  AccountAnomalyParamsEV2Key Key;
+  HoltWintersParams HoltWinters;
+  static void Describe(common::RecordBuilder<AccountAnomalyParamsEV2>& b);
+};
+
+// The older per-account form, stored unchanged; its keys are capitalised
+// where the stored documents have them so.
+struct LegacyHoltWinters {
+  std::optional<ParamsOnDemand> OnDemand;
+  std::optional<ParamsSubscription> Subscription;
+  static void Describe(common::RecordBuilder<LegacyHoltWinters>& b);
+};
+struct LegacyHoltWintersGroup {
+  std::optional<ParamsOnDemand> OnDemand;
+  std::optional<ParamsSubscription> Subscription;
+  static void Describe(common::RecordBuilder<LegacyHoltWintersGroup>& b);
+};
+struct AccountAnomalyParamsByTotal {
+  LegacyHoltWinters HoltWinters;
+  static void Describe(common::RecordBuilder<AccountAnomalyParamsByTotal>& b);
+};
+struct AccountAnomalyParamsGroup {
+  base::GroupKey GroupKey;
+  LegacyHoltWintersGroup HoltWinters;
+  static void Describe(common::RecordBuilder<AccountAnomalyParamsGroup>& b);
+};
+struct AccountAnomalyParamsByGroup {
+  std::string GroupBy;
+  std::vector<AccountAnomalyParamsGroup> Groups;
+  static void Describe(common::RecordBuilder<AccountAnomalyParamsByGroup>& b);
+};
+struct AccountAnomalyParamsE {
+  AccountAnomalyParamsByTotal ByTotal;
+  std::vector<AccountAnomalyParamsByGroup> ByGroup;
+  static void Describe(common::RecordBuilder<AccountAnomalyParamsE>& b);
+};
+
+struct AccountAnomalyParams {
+  ModelBase Base;
+  std::string Id;
+  std::string UserId;
+  std::string AccountId;
+  std::string RbacAccessId;
+  std::optional<AccountAnomalyParamsE> Monthly;
+  std::optional<AccountAnomalyParamsE> Daily;
+  std::vector<AccountAnomalyParamsEV2> Elements;
+  std::vector<AccountAnomalyParamsEV2> ApplyToAllElements;
+  static void Describe(common::RecordBuilder<AccountAnomalyParams>& b);
+  void BeforeCreate();
+};
+
+struct UnitAnomalyParamsEV2Key {
+  std::string GroupBy;
+  std::string GroupId;
+  std::string Granularity;
+  static void Describe(common::RecordBuilder<UnitAnomalyParamsEV2Key>& b);
+};
+
+struct UnitAnomalyParamsEV2 {
+  UnitAnomalyParamsEV2Key Key;
+  HoltWintersParams HoltWinters;
+  static void Describe(common::RecordBuilder<UnitAnomalyParamsEV2>& b);
+};
+
+struct UnitAnomalyParams {
+  ModelBase Base;
+  std::string Id;
+  std::string UserId;
+  std::string DomainId;
+  std::string RulesetId;
+  std::string RbacAccessId;
+  std::vector<UnitAnomalyParamsEV2> Elements;
+  std::vector<UnitAnomalyParamsEV2> ApplyToAllElements;
+  static void Describe(common::RecordBuilder<UnitAnomalyParams>& b);
+  void BeforeCreate();
+};
+
+struct AnomalySubscription {
+  ModelBase Base;
+  std::string Id;
+  std::string UserId;
+  std::string TargetType;
+  std::string TargetId;
+  std::string TargetRbacAccessId;
+  std::string Granularity;
+  std::string Currency;
+  common::RawJson Payloads;
+  std::string WebhookId;
+  static void Describe(common::RecordBuilder<AnomalySubscription>& b);
+  static constexpr bool kUpsertOnInsert = true;
+  void BeforeCreate();
+};
+
+struct AnomalyAlertEvent {
+  ModelBase Base;
+  std::string Id;
+  std::string UserId;
+  std::string SubscriptionId;
+  std::string TargetType;
+  std::string TargetId;
+  std::string TargetRbacAccessId;
+  std::string GroupKey;
+  std::string Month;
+  std::optional<std::vector<std::string>> Anomalies;
+  common::RawJson Payloads;
+  std::string AlertedAt;
+  std::optional<bool> Success;
+  std::string Logs;
+  bool ShouldLog = false;  // working flag of the alert manager; not stored
+  static void Describe(common::RecordBuilder<AnomalyAlertEvent>& b);
+  static constexpr bool kUpsertOnInsert = true;
+  void BeforeCreate();
+};
+
+struct AnomalySummaryItem {
+  std::string GroupBy;
+  std::string GroupKey;
+  std::string GroupDesc;
+  std::string Date;
+  double Curr = 0;
+  double Expected = 0;
+  static void Describe(common::RecordBuilder<AnomalySummaryItem>& b);
+};
+
+struct AnomalySummaryDay {
+  std::string Date;
+  int64_t Count = 0;
+  static void Describe(common::RecordBuilder<AnomalySummaryDay>& b);
+};
+
+struct AnomalySummary {
+  ModelBase Base;
+  std::string Id;  // user id, account id and month joined with "::"
+  std::string UserId;
+  std::string AccountId;
+  std::string Month;
+  std::string Currency;
+  int64_t Count = 0;
+  std::vector<AnomalySummaryItem> Top;
+  std::vector<AnomalySummaryDay> DailyCounts;
+  common::Time At{};
+  static void Describe(common::RecordBuilder<AnomalySummary>& b);
+};
+
+}  // namespace nurv::base
