@@ -90,6 +90,19 @@ const FieldDesc* RecordDesc::FindJson(std::string_view key) const {
   return nullptr;
 }
 
+const FieldDesc* RecordDesc::FindYaml(std::string_view key) const {
+  auto yaml_key = [](const FieldDesc& f) -> const std::string& {
+    return f.yaml_key.empty() ? f.json_key : f.yaml_key;
+  };
+  for (const auto& f : fields) {
+    if ((!f.Has(kNoJson) || !f.yaml_key.empty()) && yaml_key(f) == key) return &f;
+  }
+  for (const auto& f : fields) {
+    if ((!f.Has(kNoJson) || !f.yaml_key.empty()) && EqualFold(yaml_key(f), key)) return &f;
+  }
+  return nullptr;
+}
+
 const FieldDesc* RecordDesc::FindColumn(std::string_view column) const {
   for (const auto& f : fields) {
     if (!f.Has(kNoColumn) && f.column == column) return &f;
@@ -167,8 +180,14 @@ void EmbedInto(RecordDesc& d, const RecordDesc& inner, void* (*access)(void*)) {
 
 void WriteRecord(JsonWriter& w, const RecordDesc& d, const void* record) {
   w.BeginObject();
+  WriteRecordMembers(w, d, record);
+  w.EndObject();
+}
+
+void WriteRecordMembers(JsonWriter& w, const RecordDesc& d, const void* record, std::string_view skip_key) {
   for (const auto& f : d.fields) {
     if (f.Has(kNoJson)) continue;
+    if (!skip_key.empty() && f.json_key == skip_key) continue;
     const void* p = f.Get(record);
     bool empty = f.codec->empty(p);
     if (empty && f.Has(kOmitEmpty)) continue;
@@ -185,14 +204,17 @@ void WriteRecord(JsonWriter& w, const RecordDesc& d, const void* record) {
       f.codec->write(w, p);
     }
   }
-  w.EndObject();
 }
+
+namespace detail {
+thread_local bool yaml_keys = false;
+}  // namespace detail
 
 Status ReadRecord(JsonIn in, const RecordDesc& d, void* record) {
   if (!in.IsObject()) return Fail(JsonTypeError("object", in));
   Status result = Ok();
   in.ForEachMember([&](std::string_view key, JsonIn value) {
-    const FieldDesc* f = d.FindJson(key);
+    const FieldDesc* f = detail::yaml_keys ? d.FindYaml(key) : d.FindJson(key);
     if (f == nullptr) return true;
     void* p = f->Get(record);
     if (value.IsNull()) {
@@ -200,7 +222,12 @@ Status ReadRecord(JsonIn in, const RecordDesc& d, void* record) {
       return true;
     }
     Status st = Ok();
-    if (f->Has(kStringForm) && value.IsString()) {
+    if (detail::yaml_keys && f->codec->name == "string" && !value.IsString() && !value.IsArray() &&
+        !value.IsObject()) {
+      // A YAML scalar such as 7.00 or true read into a text field keeps its text.
+      auto text = JsonDoc::Parse(JsonQuote(value.Dump()));
+      st = text ? f->codec->read(text->root(), p) : Fail(text.error());
+    } else if (f->Has(kStringForm) && value.IsString()) {
       auto inner = JsonDoc::Parse(value.GetString());
       if (!inner) {
         st = Fail(Error::Plain("invalid use of ,string struct tag, trying to unmarshal " +

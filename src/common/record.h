@@ -39,6 +39,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -115,6 +116,7 @@ enum FieldFlag : uint32_t {
 struct FieldDesc {
   std::string name;      // declared member name (AccountID)
   std::string json_key;  // "accountId"
+  std::string yaml_key;  // set only where the YAML key differs (record_yaml.h)
   std::string column;    // account_id unless set
   std::string sql_type;  // the codec's unless set
   std::string default_value;  // SQL default expression, empty for none
@@ -160,6 +162,8 @@ struct RecordDesc {
   std::vector<ForeignKeyDesc> foreign_keys;
 
   const FieldDesc* FindJson(std::string_view key) const;  // exact, then ignoring case
+  // As FindJson over the YAML keys (the JSON key where none is set).
+  const FieldDesc* FindYaml(std::string_view key) const;
   const FieldDesc* FindColumn(std::string_view column) const;
   const FieldDesc* FindName(std::string_view name) const;
   const FieldDesc* SoftDeleteField() const;
@@ -172,6 +176,10 @@ std::string ColumnName(std::string_view field_name);
 
 // Generic JSON and SQL over a description (record.cpp).
 void WriteRecord(JsonWriter& w, const RecordDesc& d, const void* record);
+// The members of WriteRecord without the braces, leaving out the member whose
+// JSON key is `skip_key`: for records that place another record's members
+// beside their own (a record held by reference and shown inline).
+void WriteRecordMembers(JsonWriter& w, const RecordDesc& d, const void* record, std::string_view skip_key = {});
 Status ReadRecord(JsonIn in, const RecordDesc& d, void* record);
 
 namespace detail {
@@ -207,6 +215,8 @@ class FieldRef {
   FieldRef& CreateTime() { return Flag(kCreateTime); }
   FieldRef& UpdateTime() { return Flag(kUpdateTime); }
   FieldRef& Column(std::string_view c) { f().column = c; return *this; }
+  // The key of the field in YAML documents, where it differs from the JSON key.
+  FieldRef& Yaml(std::string_view k) { f().yaml_key = k; return *this; }
   FieldRef& Type(std::string_view t) { f().sql_type = t; return *this; }
   FieldRef& Default(std::string_view v) { f().default_value = v; return *this; }
   // Without a name the index is idx_<table>_<column>, the usual single-column name.
@@ -563,6 +573,40 @@ struct Codec<std::map<std::string, T>> : JsonColumnCodec<std::map<std::string, T
   static bool Empty(const std::map<std::string, T>& m) { return m.empty(); }
 };
 
+// A record held by reference: null when absent. Decoding makes a new value.
+template <class T>
+struct Codec<std::shared_ptr<T>> {
+  static constexpr std::string_view kName = Codec<T>::kName;
+  static constexpr std::string_view kSqlType = Codec<T>::kSqlType;
+  static void Write(JsonWriter& w, const std::shared_ptr<T>& v) {
+    if (v) {
+      Codec<T>::Write(w, *v);
+    } else {
+      w.Null();
+    }
+  }
+  static Status Read(JsonIn in, std::shared_ptr<T>& v) {
+    auto x = std::make_shared<T>();
+    if (auto st = Codec<T>::Read(in, *x); !st) return st;
+    v = std::move(x);
+    return Ok();
+  }
+  static bool Empty(const std::shared_ptr<T>& v) { return v == nullptr; }
+  static void ToSql(const std::shared_ptr<T>& v, SqlValue& s) {
+    if (v) {
+      Codec<T>::ToSql(*v, s);
+    } else {
+      s.null = true;
+    }
+  }
+  static Status FromSql(std::string_view t, std::shared_ptr<T>& v) {
+    auto x = std::make_shared<T>();
+    if (auto st = Codec<T>::FromSql(t, *x); !st) return st;
+    v = std::move(x);
+    return Ok();
+  }
+};
+
 template <class T>
 struct Codec<std::optional<T>> {
   static constexpr std::string_view kName = Codec<T>::kName;
@@ -607,6 +651,8 @@ template <class T>
 struct IsClearable<std::vector<T>> : std::true_type {};
 template <class T>
 struct IsClearable<std::map<std::string, T>> : std::true_type {};
+template <class T>
+struct IsClearable<std::shared_ptr<T>> : std::true_type {};
 }  // namespace detail
 
 template <class T>

@@ -30,6 +30,7 @@
 #include "platform/boot/log_entries.h"
 #include "server/boot_config.h"
 #include "server/modes.h"
+#include "server/providers.h"
 #include "server/routes.h"
 
 namespace nurv::server {
@@ -67,6 +68,7 @@ void ApplyProcessDefaults() {
 
 int Run(int argc, char** argv) {
   ApplyProcessDefaults();
+  RegisterProviders();
 
   platform::App app;
   auto signer = std::make_shared<base::JwtSigner>("nurv");

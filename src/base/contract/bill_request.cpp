@@ -231,4 +231,52 @@ void SubscriptionCalendarReq::Describe(common::RecordBuilder<SubscriptionCalenda
   NURV_FIELD(b, ToCurrency, "toCurrency");
 }
 
+namespace {
+// The day number of a YYYY-MM-DD text, or none.
+std::optional<int64_t> DayNumber(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  int64_t y = 0;
+  int m = 0, d = 0;
+  for (size_t i : {0, 1, 2, 3}) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    y = y * 10 + (text[i] - '0');
+  }
+  for (size_t i : {5, 6, 8, 9}) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    (i < 7 ? m : d) = (i < 7 ? m : d) * 10 + (text[i] - '0');
+  }
+  if (m < 1 || m > 12 || d < 1 || d > 31) return std::nullopt;
+  int64_t days = common::DaysFromCivil(y, m, d);
+  int64_t yy = 0;
+  int mm = 0, dd = 0;
+  common::CivilFromDays(days, yy, mm, dd);
+  if (yy != y || mm != m || dd != d) return std::nullopt;  // 2024-02-30 and the like
+  return days;
+}
+}  // namespace
+
+Status SubscriptionCalendarReq::Validate() const {
+  auto start = DayNumber(Start);
+  if (!start) return Fail(Error::Plain("invalid start date"));
+  auto end = DayNumber(End);
+  if (!end) return Fail(Error::Plain("invalid end date"));
+  if (*end < *start || *end - *start > 92) {
+    return Fail(Error::Plain("subscription calendar range must be between 1 and 93 days"));
+  }
+  if (!Mode.empty() && Mode != "summary" && Mode != "resources" && Mode != "estimate") {
+    return Fail(Error::Plain("invalid subscription calendar mode"));
+  }
+  if (!SortBy.empty() && SortBy != "payment" && SortBy != "invoice") {
+    return Fail(Error::Plain("invalid resource amount sort"));
+  }
+  if (Mode == "resources" || Mode == "estimate") {
+    auto date = DayNumber(Date);
+    if (!date || *date < *start || *date > *end) {
+      return Fail(Error::Plain("resource date must be within calendar range"));
+    }
+    if (Page < 0 || PageSize < 0 || PageSize > 100) return Fail(Error::Plain("invalid resource pagination"));
+  }
+  return Ok();
+}
+
 }  // namespace nurv::base

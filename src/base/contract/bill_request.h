@@ -196,6 +196,11 @@ struct SubscriptionCalendarReq {
   std::string GroupBy;
   std::string ToCurrency;
   static void Describe(common::RecordBuilder<SubscriptionCalendarReq>& b);
+
+  // The checks every calendar runs first: dates YYYY-MM-DD, a range of 1 to
+  // 93 days, a known mode and sort, and for "resources" and "estimate" a
+  // date inside the range and a page size of at most 100. Plain errors.
+  Status Validate() const;
 };
 
 }  // namespace nurv::base

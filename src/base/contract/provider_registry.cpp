@@ -1,8 +1,11 @@
 #include "base/contract/provider_registry.h"
 
-#include <map>
+#include <spdlog/spdlog.h>
+
 #include <mutex>
 #include <shared_mutex>
+
+#include "base/contract/provider_def.h"
 
 namespace nurv::base {
 
@@ -10,24 +13,35 @@ namespace {
 
 struct Registry {
   std::shared_mutex mu;
-  std::map<std::string, std::shared_ptr<Provider>, std::less<>> by_type;
+  std::map<std::string, std::shared_ptr<Provider>, std::less<>> by_type;  // guarded by mu
 };
 
 Registry& registry() {
-  static Registry* r = new Registry();  // used from program initialisation on, never destroyed
+  static Registry* r = new Registry();  // used from start-up on, never destroyed
   return *r;
 }
 
 }  // namespace
 
-void RegisterProvider(std::string type, std::shared_ptr<Provider> provider) {
+void Register(std::shared_ptr<Provider> provider) {
+  if (!provider) return;
   std::unique_lock lock(registry().mu);
-  registry().by_type[std::move(type)] = std::move(provider);
+  const Def* def = provider->GetDef();
+  if (def == nullptr) {
+    spdlog::warn("Definition is not implemented, ignoring... provider={}", static_cast<const void*>(provider.get()));
+    return;
+  }
+  registry().by_type[def->Name] = std::move(provider);
 }
 
-void UnregisterProvider(std::string_view type) {
+void UnRegister(std::string_view type) {
   std::unique_lock lock(registry().mu);
   if (auto it = registry().by_type.find(type); it != registry().by_type.end()) registry().by_type.erase(it);
+}
+
+std::map<std::string, std::shared_ptr<Provider>> ListProviders() {
+  std::shared_lock lock(registry().mu);
+  return {registry().by_type.begin(), registry().by_type.end()};
 }
 
 std::shared_ptr<Provider> GetProvider(std::string_view type) {
@@ -36,21 +50,9 @@ std::shared_ptr<Provider> GetProvider(std::string_view type) {
   return it == registry().by_type.end() ? nullptr : it->second;
 }
 
-std::vector<std::string> ProviderTypes() {
-  std::shared_lock lock(registry().mu);
-  std::vector<std::string> out;
-  for (const auto& [type, p] : registry().by_type) out.push_back(type);
-  return out;
-}
-
 void InitProviders(const YAML::Node& boot, const std::shared_ptr<NurvDB>& db,
                    const std::shared_ptr<offer::OfferEntry>& offer, KeyRing* crypto) {
-  std::map<std::string, std::shared_ptr<Provider>, std::less<>> copy;
-  {
-    std::shared_lock lock(registry().mu);
-    copy = registry().by_type;
-  }
-  for (const auto& [type, provider] : copy) provider->Init(boot, db, offer, crypto);
+  for (const auto& [type, provider] : ListProviders()) provider->Init(boot, db, offer, crypto);
 }
 
 }  // namespace nurv::base

@@ -5,7 +5,6 @@
 
 #include <memory>
 
-#include "base/contract/provider_registry.h"
 
 namespace nurv::base {
 namespace {
@@ -53,36 +52,6 @@ TEST(MergeBillingDefaults, OtherKeysStayAndAbsentContentIsLeftAlone) {
   YAML::Node scalar = YAML::Load("text");
   MergeBillingDefaults(scalar, YAML::Load("{billing: {y: 2}}"));
   EXPECT_EQ(scalar.Scalar(), "text");
-}
-
-class CountingProvider : public Provider {
- public:
-  explicit CountingProvider(std::string type, bool disable) : type_(std::move(type)), disable_(disable) {}
-  void Init(const YAML::Node&, const std::shared_ptr<NurvDB>&, const std::shared_ptr<offer::OfferEntry>&,
-            KeyRing*) override {
-    ++inits;
-    if (disable_) UnregisterProvider(type_);  // an adapter whose section says enabled: false
-  }
-  int inits = 0;
-
- private:
-  std::string type_;
-  bool disable_;
-};
-
-TEST(ProviderRegistry, InitProvidersAllowsAnAdapterToRemoveItself) {
-  EXPECT_TRUE(ProviderTypes().empty());
-  auto a = std::make_shared<CountingProvider>("A", false);
-  auto b = std::make_shared<CountingProvider>("B", true);
-  RegisterProvider("A", a);
-  RegisterProvider("B", b);
-  InitProviders(YAML::Node(), nullptr, nullptr, nullptr);
-  EXPECT_EQ(a->inits, 1);
-  EXPECT_EQ(b->inits, 1);
-  EXPECT_EQ(GetProvider("A"), a);
-  EXPECT_EQ(GetProvider("B"), nullptr);
-  UnregisterProvider("A");
-  EXPECT_TRUE(ProviderTypes().empty());
 }
 
 }  // namespace
