@@ -2,77 +2,49 @@
 
 #include <spdlog/spdlog.h>
 
+#include "base/contract/provider.h"
 #include "base/contract/provider_registry.h"
+#include "base/db/nurvdb_accounts.h"
 #include "base/db/nurvdb_users.h"
 #include "error/nerr.h"
 #include "platform/boot/cursor.h"
 
 namespace nurv::jobs {
 
-void TimePeriod::Describe(common::RecordBuilder<TimePeriod>& b) {
-  NURV_FIELD(b, Start, "start");
-  NURV_FIELD(b, End, "end");
-}
-
-void SyncBillsReq::Describe(common::RecordBuilder<SyncBillsReq>& b) {
-  NURV_FIELD(b, AccountIds, "accountIds");
-  NURV_FIELD(b, TimePeriod, "timePeriod").OmitEmpty();
-  NURV_FIELD(b, PersistFullTimeRange, "persistFullTimeRange");
-  NURV_FIELD(b, IsSyncAll, "isSyncAll");
-  NURV_FIELD(b, ExportBills, "exportBills");
-}
-
-void ExportBillsReq::Describe(common::RecordBuilder<ExportBillsReq>& b) {
-  NURV_FIELD(b, AccountIds, "accountIds");
-  NURV_FIELD(b, TimePeriod, "timePeriod").OmitEmpty();
-}
-
-void NurvActionReq::Describe(common::RecordBuilder<NurvActionReq>& b) {
-  NURV_FIELD(b, AccountIds, "accountIds");
-  NURV_FIELD(b, Action, "action");
-}
-
-void SyncAllReq::Describe(common::RecordBuilder<SyncAllReq>& b) {
-  NURV_FIELD(b, AccountIds, "accountIds");
-  NURV_FIELD(b, PersistFullTimeRange, "persistFullTimeRange");
-}
-
-void PurgeABillReq::Describe(common::RecordBuilder<PurgeABillReq>& b) { NURV_FIELD(b, TimePeriod, "timePeriod"); }
-
-void TagVTagResourceReq::Describe(common::RecordBuilder<TagVTagResourceReq>& b) {
-  NURV_FIELD(b, Month, "month");
-  NURV_FIELD(b, TagKeyId, "tagKeyId");
-  NURV_FIELD(b, TagValId, "tagValId");
-  NURV_FIELD(b, GroupId, "groupId");
-  NURV_FIELD(b, Nrns, "nrns");
-  NURV_FIELD(b, Includes, "includes");
-  NURV_FIELD(b, OverrideExisting, "overrideExisting");
-}
-
 Error NotBuilt(std::string_view what) { return nerr::New("not built yet: " + std::string(what)); }
 
 namespace {
 
-// An adapter is registered, but this build has no provider operations to call.
-class UnbuiltProvider : public JobProvider {
+// The registered adapter, called through.
+class ContractProvider : public JobProvider {
  public:
-  Status DecryptSensitive(base::ReqMeta&, base::Account&) override { return Fail(NotBuilt("provider contract")); }
-  Status SyncBills(base::ReqMeta&, const base::Account&, const SyncBillsReq&) override {
-    return Fail(NotBuilt("provider contract"));
+  explicit ContractProvider(std::shared_ptr<base::Provider> p) : p_(std::move(p)) {}
+  Status DecryptSensitive(base::ReqMeta& meta, base::Account& account) override {
+    return p_->DecryptSensitive(meta, account);
   }
-  Status ExportBills(base::ReqMeta&, const base::Account&, const ExportBillsReq&) override {
-    return Fail(NotBuilt("provider contract"));
+  Status SyncBills(base::ReqMeta& meta, const base::Account& account, const SyncBillsReq& req) override {
+    return p_->SyncBills(meta, account, req);
   }
-  Status NurvAction(base::ReqMeta&, const base::Account&, const NurvActionReq&, const base::NewRecorderF&) override {
-    return Fail(NotBuilt("provider contract"));
+  Status ExportBills(base::ReqMeta& meta, const base::Account& account, const ExportBillsReq& req) override {
+    return p_->ExportBills(meta, account, req);
   }
-  Status DeleteAccount(base::ReqMeta&, const base::Account&) override { return Fail(NotBuilt("provider contract")); }
-  Status PurgeBills(base::ReqMeta&, const base::Account&, const PurgeABillReq&) override {
-    return Fail(NotBuilt("provider contract"));
+  Status NurvAction(base::ReqMeta& meta, const base::Account& account, const NurvActionReq& req,
+                    const base::NewRecorderF& recorder) override {
+    return p_->NurvAction(meta, account, req, recorder);
   }
-  Status TagVTagResource(base::ReqMeta&, const base::Account&, const TagVTagResourceReq&) override {
-    return Fail(NotBuilt("provider contract"));
+  Status DeleteAccount(base::ReqMeta& meta, const base::Account& account) override {
+    return p_->DeleteAccount(meta, account);
   }
+  Status PurgeBills(base::ReqMeta& meta, const base::Account& account, const PurgeABillReq& req) override {
+    return p_->PurgeBills(meta, account, req);
+  }
+  Status TagVTagResource(base::ReqMeta& meta, const base::Account& account,
+                         const TagVTagResourceReq& req) override {
+    return p_->TagVTagResource(meta, account, req);
+  }
+
+ private:
+  std::shared_ptr<base::Provider> p_;
 };
 
 }  // namespace
@@ -80,14 +52,18 @@ class UnbuiltProvider : public JobProvider {
 Backend DefaultBackend(std::shared_ptr<base::NurvDB> db) {
   Backend b;
   b.GetProvider = [](std::string_view type) -> std::shared_ptr<JobProvider> {
-    if (!base::GetProvider(type)) return nullptr;
-    return std::make_shared<UnbuiltProvider>();
+    auto p = base::GetProvider(type);
+    if (!p) return nullptr;
+    return std::make_shared<ContractProvider>(std::move(p));
   };
-  b.GetAccount = [](std::string_view, std::string_view) -> Result<base::Account> {
-    return Fail(NotBuilt("account storage"));
+  b.GetAccount = [db](std::string_view user, std::string_view id) -> Result<base::Account> {
+    if (!db) return Fail(nerr::BadAccount());
+    return base::GetAccount(*db, user, id);
   };
-  b.ListAccountsWithIdsAsMap = [](const std::vector<std::string>&) -> Result<std::map<std::string, base::Account>> {
-    return Fail(NotBuilt("account storage"));
+  b.ListAccountsWithIdsAsMap = [db](const std::vector<std::string>& ids)
+      -> Result<std::map<std::string, base::Account>> {
+    if (!db) return std::map<std::string, base::Account>();
+    return base::ListAccountsWithIdsAsMap(*db, ids);
   };
   b.GetUserById = [db](std::string_view id) -> Result<base::User> {
     if (!db) return Fail(nerr::BadUser());

@@ -1,9 +1,9 @@
 // What the job kinds call of the provider contract and of the main
-// database's account and virtual-tag storage, declared as the least
-// interface they need. Neither the provider operations nor the account
-// storage exist in this build: the default Backend answers them with the
-// coded error "not built yet: …" (code 1006), never with a success; the
-// user look-up is the real one. Start-up or tests replace members.
+// database: the provider operations, accounts, users and virtual-tag
+// groups. The default Backend calls the registered adapters and the main
+// database; the virtual-tag group storage is not part of this build, so its
+// operations answer the coded error "not built yet: …" (code 1006), never a
+// success. Tests replace members.
 //
 // Thread safety: set the members before the engine starts; read-only after.
 #pragma once
@@ -20,9 +20,13 @@
 #include "base/core/req_meta.h"
 #include "base/core/steplog.h"
 #include "base/core/user.h"
+#include "base/contract/bill_ops_api.h"
+#include "base/contract/job_api.h"
+#include "base/contract/vtag_api.h"
 #include "base/model/account.h"
 #include "base/model/includes.h"
 #include "common/record.h"
+#include "common/time_period.h"
 #include "error/error.h"
 #include "platform/ctx/ctx.h"
 
@@ -32,56 +36,14 @@ class NurvDB;
 
 namespace nurv::jobs {
 
-struct TimePeriod {
-  std::string Start;
-  std::string End;
-  static void Describe(common::RecordBuilder<TimePeriod>& b);
-};
-
-struct SyncBillsReq {
-  std::vector<std::string> AccountIds;
-  std::optional<jobs::TimePeriod> TimePeriod;
-  bool PersistFullTimeRange = false;
-  bool IsSyncAll = false;
-  bool ExportBills = false;
-  base::NewRecorderF Recorder;  // not in JSON
-  static void Describe(common::RecordBuilder<SyncBillsReq>& b);
-};
-
-struct ExportBillsReq {
-  std::vector<std::string> AccountIds;
-  std::optional<jobs::TimePeriod> TimePeriod;
-  base::NewRecorderF Recorder;  // not in JSON
-  static void Describe(common::RecordBuilder<ExportBillsReq>& b);
-};
-
-struct NurvActionReq {
-  std::vector<std::string> AccountIds;
-  std::string Action;
-  static void Describe(common::RecordBuilder<NurvActionReq>& b);
-};
-
-struct SyncAllReq {
-  std::vector<std::string> AccountIds;
-  bool PersistFullTimeRange = false;
-  static void Describe(common::RecordBuilder<SyncAllReq>& b);
-};
-
-struct PurgeABillReq {
-  jobs::TimePeriod TimePeriod;
-  static void Describe(common::RecordBuilder<PurgeABillReq>& b);
-};
-
-struct TagVTagResourceReq {
-  std::string Month;
-  std::string TagKeyId;
-  std::string TagValId;
-  std::string GroupId;
-  std::vector<std::string> Nrns;
-  base::Includes Includes;
-  bool OverrideExisting = false;
-  static void Describe(common::RecordBuilder<TagVTagResourceReq>& b);
-};
+// The provider requests are the contract's own.
+using TimePeriod = common::TimePeriod;
+using SyncBillsReq = base::SyncBillsReq;
+using ExportBillsReq = base::ExportBillsReq;
+using NurvActionReq = base::NurvActionReq;
+using SyncAllReq = base::SyncAllReq;
+using PurgeABillReq = base::PurgeABillReq;
+using TagVTagResourceReq = base::TagVTagResourceReq;
 
 // The fields of a virtual-tag mapping group the vtag_apply kind reads.
 struct VTagMappingGroup {
@@ -98,7 +60,8 @@ struct VTagMappingGroup {
   int64_t TotalCount = 0;
 };
 
-// The provider operations the job kinds call.
+// The provider operations the job kinds call (a registered adapter by
+// default; a scripted one in tests).
 class JobProvider {
  public:
   virtual ~JobProvider() = default;

@@ -8,16 +8,7 @@
 
 namespace nurv::jobs {
 
-void Limits::Describe(common::RecordBuilder<Limits>& b) {
-  NURV_FIELD(b, OpsMinutes, "opsMinutes");
-  NURV_FIELD(b, SyncMinutes, "syncMinutes");
-}
-
-Status Limits::Validate() const {
-  if (OpsMinutes < 5 || OpsMinutes > 360) return Fail(Error::Plain("opsMinutes must be 5 to 360"));
-  if (SyncMinutes < 30 || SyncMinutes > 1440) return Fail(Error::Plain("syncMinutes must be 30 to 1440"));
-  return Ok();
-}
+Status Limits::Validate() const { return base::ValidateJobLimits(*this); }
 
 std::chrono::minutes Limits::Of(std::string_view kind) const {
   return std::chrono::minutes(kind == "sync" ? SyncMinutes : OpsMinutes);
@@ -31,14 +22,14 @@ Result<Limits> LoadLimits(base::SettingsStore& db) {
   auto s = db.GetSetting(kLimitsSetting);
   if (!s) return Fail(s.error());
   if (s->Value.empty()) return Limits{};
-  auto l = common::FromJson<Limits>(s->Value);
-  if (!l || !l->Validate()) return Limits{};
-  return *l;
+  auto l = common::FromJson<base::JobLimits>(s->Value);
+  if (!l || !base::ValidateJobLimits(*l)) return Limits{};
+  return Limits(*l);
 }
 
 Status SaveLimits(base::SettingsStore& db, const Limits& l) {
   if (auto st = l.Validate(); !st) return st;
-  return db.SetSetting(kLimitsSetting, common::ToJson(l));
+  return db.SetSetting(kLimitsSetting, common::ToJson(static_cast<const base::JobLimits&>(l)));
 }
 
 std::string QueueFor(std::string_view cls, std::string_view user_id) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/contract/job_api.h"
 #include "common/record.h"
 #include "error/error.h"
 
@@ -20,17 +21,22 @@ namespace nurv::jobs {
 
 inline constexpr std::string_view kLimitsSetting = "job_limits";
 
-struct Limits {
-  int OpsMinutes = 30;
-  int SyncMinutes = 120;
+// The limits record of the job API, with the defaults 30 and 120 minutes;
+// stored and validated as that record.
+struct Limits : base::JobLimits {
+  Limits() : Limits(30, 120) {}
+  Limits(int64_t ops, int64_t sync) {
+    OpsMinutes = ops;
+    SyncMinutes = sync;
+  }
+  explicit Limits(const base::JobLimits& l) : Limits(l.OpsMinutes, l.SyncMinutes) {}
 
-  static void Describe(common::RecordBuilder<Limits>& b);
   Status Validate() const;
   // kind "sync": SyncMinutes; any other kind: OpsMinutes.
   std::chrono::minutes Of(std::string_view kind) const;
   // The larger limit × 3 / 2: how long a job may run before the queue rescues it.
   std::chrono::minutes Rescue() const;
-  bool operator==(const Limits&) const = default;
+  bool operator==(const Limits& o) const { return OpsMinutes == o.OpsMinutes && SyncMinutes == o.SyncMinutes; }
 };
 
 // The stored limits; the defaults (and the error) when the read fails; the

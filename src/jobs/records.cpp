@@ -36,16 +36,6 @@ void Job::Describe(common::RecordBuilder<Job>& b) {
   NURV_FIELD(b, Progress, "progress").OmitEmpty();
 }
 
-void LatestSyncJob::Describe(common::RecordBuilder<LatestSyncJob>& b) {
-  NURV_FIELD(b, AccountId, "accountId");
-  NURV_FIELD(b, UpdatedAt, "updatedAt");
-  NURV_FIELD(b, ElapsedSec, "elapsedSec");
-  NURV_FIELD(b, InvokedRole, "invokedRole");
-  NURV_FIELD(b, InvokedInstance, "invokedInstance");
-  NURV_FIELD(b, Type, "type");
-  NURV_FIELD(b, State, "state");
-}
-
 void FailedSync::Describe(common::RecordBuilder<FailedSync>& b) {
   NURV_FIELD(b, Id, "id");
   NURV_FIELD(b, Type, "type");

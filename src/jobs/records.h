@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/contract/job_api.h"
 #include "base/model/account.h"
 #include "common/record.h"
 
@@ -49,16 +50,7 @@ struct Job {
   static void Describe(common::RecordBuilder<Job>& b);
 };
 
-struct LatestSyncJob {
-  std::string AccountId;
-  common::Time UpdatedAt{};
-  double ElapsedSec = 0;
-  std::string InvokedRole;
-  std::string InvokedInstance;
-  std::string Type;
-  std::string State;
-  static void Describe(common::RecordBuilder<LatestSyncJob>& b);
-};
+using LatestSyncJob = base::LatestSyncJob;
 
 // Key of one account's sync of one type in account_sync_state.
 struct SyncState {
