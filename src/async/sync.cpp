@@ -82,6 +82,10 @@ Status SyncWorker::Work(const platform::Ctx& ctx, const jobs::queue::JobRow& row
   auto args = common::FromJson<Args>(row.Args);
   if (!args) return Fail(jobs::queue::JobCancel(args.error()));
   auto proc = ProcessorFor(m_, args->Type);
+  if (!proc && args->Type == kSyncResource) {
+    // The resource sync's processor is not part of this build.
+    return Fail(jobs::queue::JobCancel(jobs::NotBuilt("resource sync")));
+  }
   if (!proc) return Fail(jobs::queue::JobCancel(Error::Plain("unknown sync type " + args->Type)));
 
   base::Job job;

@@ -196,6 +196,13 @@ TEST_F(SyncTest, UnknownTypeAndMissingAccountInPayload) {
   EXPECT_EQ(f.LastError(), "unknown sync type Foo");
   EXPECT_EQ(StateOf("a9", "Foo"), "");
 
+  base::Job res = foo;
+  res.Id = newJobId("SyncResource");
+  res.Type = "SyncResource";
+  auto r = Final(*m, *Enqueue(*m, res));
+  EXPECT_EQ(r.St, jobs::queue::State::kCancelled);
+  EXPECT_EQ(r.LastError(), "not built yet: resource sync");
+
   base::Job bare;
   bare.Id = newJobId("SyncBills");
   bare.Type = "SyncBills";
