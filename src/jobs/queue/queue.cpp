@@ -349,9 +349,11 @@ Result<InsertResult> Client::Inner::Insert(base::Session& s, std::string_view ki
                           "INSERT INTO nurv_job (kind, queue, args, max_attempts, scheduled_at, state, unique_key,"
                           " unique_states) VALUES (?, ?, ?::jsonb, ?, COALESCE(?::timestamptz, now()),"
                           " (CASE WHEN ?::timestamptz > now() THEN 'scheduled' ELSE 'available' END)::nurv_job_state,"
-                          " sha256(convert_to(?::text, 'UTF8')), ?)"
-                          " ON CONFLICT (unique_key) WHERE unique_key IS NOT NULL AND"
-                          " nurv_job_state_in(unique_states, state) DO NOTHING RETURNING {}",
+                          " sha256(convert_to(?::text, 'UTF8')), ?){} RETURNING {}",
+                          // Only a keyed insert can meet an equal job.
+                          key ? " ON CONFLICT (unique_key) WHERE unique_key IS NOT NULL AND"
+                                " nurv_job_state_in(unique_states, state) DO NOTHING"
+                              : "",
                           kCols),
                       std::string(kind), queue, *canon, static_cast<int64_t>(max), at, at, key,
                       static_cast<int64_t>(StateMask(blocking))));
