@@ -116,8 +116,7 @@ RobotChatBindingView RobotChatBindingView::Of(const RobotChatBinding& c) {
   v.Domains = c.Domains;
   v.Units = c.Units;
   v.Accounts = c.Accounts;
-  v.Includes.Dimensions = c.Dimensions;
-  v.Includes.Tag = c.Tags;
+  v.Includes = c.Includes();
   return v;
 }
 

@@ -29,7 +29,8 @@ struct CreateWebhookReq {
   static void Describe(common::RecordBuilder<CreateWebhookReq>& b);
 };
 
-// A secret or SMTP password of kMaskedSecret stands for the stored value.
+// A secret or SMTP password of kMaskedSecret stands for the stored value;
+// absent e-mail properties keep the stored ones.
 struct UpdateWebhookReq {
   std::optional<std::string> Language;
   std::string Type;
@@ -37,7 +38,7 @@ struct UpdateWebhookReq {
   std::string Desc;
   std::string Url;
   std::string Secret;
-  WebhookEmailProp EmailProps;
+  std::optional<WebhookEmailProp> EmailProps;
   static void Describe(common::RecordBuilder<UpdateWebhookReq>& b);
 };
 

@@ -172,6 +172,13 @@ void RobotChatBinding::BeforeCreate() {
   if (ChatRawName.empty()) ChatRawName = ChatName;
 }
 
+Includes RobotChatBinding::Includes() const {
+  base::Includes out;
+  out.Dimensions = Dimensions;
+  out.Tag = Tags;
+  return out;
+}
+
 void RobotWebhookCredential::Describe(common::RecordBuilder<RobotWebhookCredential>& b) {
   NURV_EMBED(b, Base);
   NURV_FIELD(b, UserId, "userId").PrimaryKey();

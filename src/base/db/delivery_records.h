@@ -3,7 +3,7 @@
 // chat bindings and gateway credential, and bill-export targets.
 //
 // The serialised Webhook and RobotWebhook are what the API answers (secrets
-// masked by the routes with MaskedSecret). Secrets, SMTP passwords and robot
+// masked by the routes with Masked). Secrets, SMTP passwords and robot
 // tokens are stored encrypted with the key ring by their writers.
 #pragma once
 
@@ -161,6 +161,8 @@ struct RobotChatBinding {
   std::string Source;
   static void Describe(common::RecordBuilder<RobotChatBinding>& b);
   void BeforeCreate();
+  // The bill filter of the chat: its dimensions and tag filter.
+  base::Includes Includes() const;
 };
 
 struct RobotWebhookCredential {

@@ -210,7 +210,19 @@ Result<BillExport> GetBillExport(NurvDB& db, std::string_view user_id, std::stri
                "bill export not found");
 }
 
-Status UpdateBillExport(NurvDB& db, const BillExport& be) { return WrapDone(db.GetDBRaw().Updates(be)); }
+Status UpdateBillExport(NurvDB& db, const BillExport& be) {
+  auto st = db.GetDBRaw().Transaction([&](Tx& tx) -> Status {
+    if (auto n = tx.Updates(be); !n) return Fail(n.error());
+    // A sparse update skips an empty list, yet an empty account list must
+    // empty the stored one: the list is always written.
+    common::SqlValue ids;
+    common::Codec<std::vector<std::string>>::ToSql(be.AccountIds, ids);
+    auto n = tx.UpdateColumns<BillExport>(Query().Eq("id", be.Id), {{"account_ids", ids}});
+    if (!n) return Fail(n.error());
+    return Ok();
+  });
+  return Wrap(std::move(st));
+}
 
 Status DeleteBillExport(NurvDB& db, std::string_view user_id, std::string_view export_id) {
   return DeleteOwned<BillExport>(db, user_id, export_id);

@@ -75,6 +75,8 @@ void ClearNotification(NurvDB& db, const std::vector<std::string>& ids, std::str
 Status CreateBillExport(NurvDB& db, BillExport& be);
 Result<std::vector<BillExport>> ListBillExport(NurvDB& db, std::string_view user_id);
 Result<BillExport> GetBillExport(NurvDB& db, std::string_view user_id, std::string_view export_id);
+// Sparse: empty texts keep their stored value; the account list is always
+// written, so an empty one empties it. One transaction.
 Status UpdateBillExport(NurvDB& db, const BillExport& be);
 Status DeleteBillExport(NurvDB& db, std::string_view user_id, std::string_view export_id);
 void ClearBillExport(NurvDB& db, const std::vector<std::string>& ids, std::string_view user_id);

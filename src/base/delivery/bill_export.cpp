@@ -14,7 +14,6 @@
 #include "cloud/huawei/obs.h"
 #include "cloud/tencent/cos.h"
 #include "cloud/volcengine/tos.h"
-#include "common/uid.h"
 
 namespace nurv::base {
 
@@ -60,8 +59,6 @@ std::string CleanPath(std::string_view p) {
 
 }  // namespace
 
-void BeforeCreate(BillExport& e) { e.ID = "billexport" + common::NewUid(); }
-
 Status EncryptSensitive(BillExport& e, KeyRing* ring) {
   if (!IsSealable(e.Provider)) return Fail(Unsupported());
   if (ring == nullptr) return Fail(Error::Plain("no crypto key"));
@@ -83,7 +80,7 @@ Status DecryptSensitive(BillExport& e, KeyRing* ring) {
 }
 
 void RemoveSensitive(BillExport& e) {
-  if (!e.SecretKey.empty()) e.SecretKey = "**********";
+  if (!e.SecretKey.empty()) e.SecretKey = kMaskedSecret;
 }
 
 bool HasAccountId(const BillExportList& list, std::string_view account_id) {
@@ -153,7 +150,7 @@ Result<std::pair<BillExportFileList, std::string>> ListFilesFromRemoteStorage(co
   for (const auto& o : page->objects) {
     BillExportFile f;
     f.Provider = e.Provider;
-    f.BillExportId = e.ID;
+    f.BillExportId = e.Id;
     f.BillExportName = e.Name;
     f.Key = o.key;
     f.ShortKey = o.key.starts_with(folder) ? o.key.substr(folder.size()) : o.key;

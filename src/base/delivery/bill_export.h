@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "base/core/crypto.h"
-#include "base/delivery/records_pending.h"
+#include "base/db/delivery_records.h"
 #include "common/record.h"
 
 namespace nurv::cloud::objstore {
@@ -27,7 +27,7 @@ class ObjectStore;
 
 namespace nurv::base {
 
-void BeforeCreate(BillExport& e);  // a fresh "billexport…" id, always
+using BillExportList = std::vector<BillExport>;
 
 // Seven providers ("UCloud" included) for Encrypt and Remove; six for
 // Decrypt. Others: "unsupported provider", record unchanged.

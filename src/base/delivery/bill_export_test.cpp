@@ -71,15 +71,15 @@ TEST(BillExport, SealingByProvider) {
 
 TEST(BillExport, AccountFilters) {
   BillExportList list(3);
-  list[0].ID = "a";
+  list[0].Id = "a";
   list[0].AccountIds = {"x", "y"};
-  list[1].ID = "b";
-  list[2].ID = "c";
+  list[1].Id = "b";
+  list[2].Id = "c";
   list[2].AccountIds = {"y"};
   auto with_y = ListWithAccountId(list, "y");
   ASSERT_EQ(with_y.size(), 2u);
-  EXPECT_EQ(with_y[0].ID, "a");
-  EXPECT_EQ(with_y[1].ID, "c");
+  EXPECT_EQ(with_y[0].Id, "a");
+  EXPECT_EQ(with_y[1].Id, "c");
   EXPECT_TRUE(ListWithAccountId(list, "z").empty());
   EXPECT_TRUE(ListWithAccountId({}, "y").empty());
   EXPECT_TRUE(HasAccountId(list, "x"));
@@ -98,7 +98,7 @@ TEST(BillExport, ListsAndLinksThroughTheStore) {
                  "<Size>7</Size></Contents></ListBucketResult>"};
   });
   BillExport e;
-  e.ID = "billexport1";
+  e.Id = "billexport1";
   e.Name = "n";
   e.Provider = "AWS";
   e.AccessKey = "AK";

@@ -6,7 +6,6 @@
 
 #include "base/delivery/secret.h"
 #include "base/core/report_language.h"
-#include "common/uid.h"
 #include "http/outbound_guard.h"
 
 namespace nurv::base {
@@ -27,19 +26,11 @@ std::vector<std::string> NonEmpty(const std::vector<std::string>& in) {
 
 }  // namespace
 
-void BeforeCreate(Webhook& w) { w.Id = "webhook" + common::NewUid(); }
-
-void AfterFind(Webhook& w) {
-  if (!w.EmailProps) w.EmailProps = WebhookEmailProp{};
-}
-
-void BeforeCreate(Notification& n) { n.Id = "notification" + common::NewUid(); }
-
 bool IsValid(const Webhook& w) {
   if (w.Type == kWebhookEmail) return true;
   // Only http and https robot addresses: anything else could reach a
   // scheme or host the server must not post to.
-  return IsChatType(w.Type) && IsChatURL(w.URL);
+  return IsChatType(w.Type) && IsChatURL(w.Url);
 }
 
 bool IsWfd(const Webhook& w) { return IsChatType(w.Type) || w.Type == kWebhookEmail; }
@@ -48,45 +39,38 @@ bool IsEmail(const Webhook& w) { return w.Type == kWebhookEmail; }
 
 void Override(Webhook& w, const UpdateWebhookReq& req) {
   if (req.Language) w.Language = NormalizeReportLanguage(*req.Language);
-  if (!req.URL.empty()) w.URL = req.URL;
+  if (!req.Url.empty()) w.Url = req.Url;
   if (!req.Type.empty()) w.Type = req.Type;
   if (!req.Name.empty()) w.Name = req.Name;
   // The storage's sparse update skips empty texts: a blank clears it.
   w.Desc = req.Desc.empty() ? " " : req.Desc;
-  if (!req.Secret.empty() && req.Secret != kMask) w.Secret = req.Secret;
+  if (!req.Secret.empty() && req.Secret != kMaskedSecret) w.Secret = req.Secret;
   if (req.EmailProps) {
-    std::string kept = w.EmailProps ? w.EmailProps->SmtpPassword : "";
-    w.EmailProps = req.EmailProps;
+    std::string kept = w.EmailProps.SmtpPassword;
+    w.EmailProps = *req.EmailProps;
     // An answer's mask sent back keeps the stored password instead of
     // becoming it.
-    if (w.EmailProps->SmtpPassword == kMask) w.EmailProps->SmtpPassword = kept;
+    if (w.EmailProps.SmtpPassword == kMaskedSecret) w.EmailProps.SmtpPassword = kept;
   }
 }
 
 Status EncryptWebhookSecrets(Webhook& w, KeyRing* ring) {
   Webhook sealed = w;
   if (auto st = SealField(sealed.Secret, ring); !st) return st;
-  if (sealed.EmailProps) {
-    if (auto st = SealField(sealed.EmailProps->SmtpPassword, ring); !st) return st;
-  }
+  if (auto st = SealField(sealed.EmailProps.SmtpPassword, ring); !st) return st;
   w = std::move(sealed);
   return Ok();
 }
 
 void DecryptWebhookSecrets(Webhook& w, KeyRing* ring) {
   OpenFieldLenient(w.Secret, ring);
-  if (w.EmailProps) OpenFieldLenient(w.EmailProps->SmtpPassword, ring);
-}
-
-void MaskWebhookSecrets(Webhook& w) {
-  if (!w.Secret.empty()) w.Secret = kMask;
-  if (w.EmailProps && !w.EmailProps->SmtpPassword.empty()) w.EmailProps->SmtpPassword = kMask;
+  OpenFieldLenient(w.EmailProps.SmtpPassword, ring);
 }
 
 Status SendEmail(const Webhook& w, std::string_view subject, std::string_view html, const SmtpSource& system,
                  const SmtpTransport& transport) {
   if (!IsEmail(w)) return Fail(Error::Plain("unsupported email type"));
-  WebhookEmailProp props = w.EmailProps.value_or(WebhookEmailProp{});
+  const WebhookEmailProp& props = w.EmailProps;
   SMTP server;
   SmtpTransport t = transport;
   if (props.UseSystemSmpt) {
@@ -96,7 +80,8 @@ Status SendEmail(const Webhook& w, std::string_view subject, std::string_view ht
   } else {
     // The relay is the user's choice: it may not be an internal address.
     server.Host = props.SmtpHost;
-    server.Port = props.SmtpPort;
+    if (props.SmtpPort < 0 || props.SmtpPort > 65535) return Fail(Error::Plain("invalid SMTP port"));
+    server.Port = static_cast<int>(props.SmtpPort);
     server.Username = props.SmtpUsername;
     server.Password = props.SmtpPassword;
     server.From = props.From;

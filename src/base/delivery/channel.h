@@ -3,8 +3,9 @@
 // credentials, and the one rate-limited, retrying dispatch through which
 // services send a formatted message to any channel.
 //
+// The records and their hooks are the main database's (delivery_records.h).
 // Credentials (`Secret`, `SmtpPassword`) are stored sealed by the key ring;
-// answers show the mask instead. Override works on a channel whose
+// answers show the mask instead (Webhook::Masked). Override works on a channel whose
 // credentials are in clear: DecryptWebhookSecrets after loading,
 // EncryptWebhookSecrets before storing.
 //
@@ -21,23 +22,17 @@
 #include "base/core/crypto.h"
 #include "base/core/smtp.h"
 #include "base/delivery/chat.h"
-#include "base/delivery/records_pending.h"
+#include "base/db/delivery_api.h"
 #include "common/token_bucket.h"
 
 namespace nurv::base {
 
-inline constexpr std::string_view kMask = "**********";
 
 inline constexpr std::string_view kWebhookSlack = "Slack";
 inline constexpr std::string_view kWebhookDingTalk = "DingTalk";
 inline constexpr std::string_view kWebhookLark = "LarkSuite";
 inline constexpr std::string_view kWebhookWeChatWork = "WeChatWork";
 inline constexpr std::string_view kWebhookEmail = "Email";
-
-// Record hooks.
-void BeforeCreate(Webhook& w);       // a fresh "webhook…" id, always
-void AfterFind(Webhook& w);          // empty e-mail properties when absent
-void BeforeCreate(Notification& n);  // a fresh "notification…" id, always
 
 // One of the five types and, for chat types, an absolute http or https URL.
 bool IsValid(const Webhook& w);
@@ -51,8 +46,6 @@ void Override(Webhook& w, const UpdateWebhookReq& req);
 // not in the ring's form as it stands.
 Status EncryptWebhookSecrets(Webhook& w, KeyRing* ring = GlobalCrypto());
 void DecryptWebhookSecrets(Webhook& w, KeyRing* ring = GlobalCrypto());
-// The set credentials replaced by the mask, for answers.
-void MaskWebhookSecrets(Webhook& w);
 
 // Where the system SMTP settings come from (SystemSMTP of the configuration).
 using SmtpSource = std::function<std::optional<SMTP>()>;

@@ -37,7 +37,7 @@ TEST(Webhook, IsValid) {
   for (const auto& c : cases) {
     Webhook w;
     w.Type = c.type;
-    w.URL = c.url;
+    w.Url = c.url;
     EXPECT_EQ(IsValid(w), c.valid) << c.type << " " << c.url;
   }
   Webhook e;
@@ -51,15 +51,12 @@ TEST(Webhook, IsValid) {
 TEST(Webhook, Hooks) {
   Webhook w;
   w.Id = "chosen";
-  BeforeCreate(w);
+  w.BeforeCreate();
   EXPECT_TRUE(w.Id.starts_with("webhook"));
   EXPECT_EQ(w.Id.size(), 7u + 20u);
-  AfterFind(w);
-  ASSERT_TRUE(w.EmailProps);
-  EXPECT_TRUE(w.EmailProps->Cc.empty());
   Notification n;
   n.Id = "x";
-  BeforeCreate(n);
+  n.BeforeCreate();
   EXPECT_TRUE(n.Id.starts_with("notification"));
 }
 
@@ -71,8 +68,7 @@ TEST(Webhook, OverrideRules) {
   w.Language = "en";
   w.Secret = "stored-secret";
   w.Enabled = true;
-  w.EmailProps = WebhookEmailProp{};
-  w.EmailProps->SmtpPassword = "stored-pass";
+  w.EmailProps.SmtpPassword = "stored-pass";
 
   UpdateWebhookReq empty;
   Webhook a = w;
@@ -81,46 +77,45 @@ TEST(Webhook, OverrideRules) {
   EXPECT_EQ(a.Language, "en");
   EXPECT_EQ(a.Name, "n");
   EXPECT_EQ(a.Secret, "stored-secret");
+  EXPECT_EQ(a.EmailProps.SmtpPassword, "stored-pass");  // absent properties are kept
 
   UpdateWebhookReq req;
   req.Language = "zh_CN";
   req.Desc = "new";
-  req.Secret = std::string(kMask);
+  req.Secret = std::string(kMaskedSecret);
   req.EmailProps = WebhookEmailProp{};
   req.EmailProps->SmtpHost = "smtp.example.com";
-  req.EmailProps->SmtpPassword = std::string(kMask);
+  req.EmailProps->SmtpPassword = std::string(kMaskedSecret);
   Webhook b = w;
   Override(b, req);
   EXPECT_EQ(b.Language, "zh");
   EXPECT_EQ(b.Desc, "new");
   EXPECT_EQ(b.Secret, "stored-secret");
-  EXPECT_EQ(b.EmailProps->SmtpHost, "smtp.example.com");
-  EXPECT_EQ(b.EmailProps->SmtpPassword, "stored-pass");  // the mask is no password
+  EXPECT_EQ(b.EmailProps.SmtpHost, "smtp.example.com");
+  EXPECT_EQ(b.EmailProps.SmtpPassword, "stored-pass");  // the mask is no password
   EXPECT_EQ(b.Enabled, std::optional<bool>(true));
 
   req.Secret = "fresh";
   req.EmailProps->SmtpPassword = "new-pass";
   Override(b, req);
   EXPECT_EQ(b.Secret, "fresh");
-  EXPECT_EQ(b.EmailProps->SmtpPassword, "new-pass");
+  EXPECT_EQ(b.EmailProps.SmtpPassword, "new-pass");
 }
 
 TEST(Webhook, CredentialsAreStoredSealedAndAnsweredMasked) {
   auto ring = KeyRing::New("0123456789abcdef").value();
   Webhook w;
   w.Secret = "s";
-  w.EmailProps = WebhookEmailProp{};
-  w.EmailProps->SmtpPassword = "p";
+  w.EmailProps.SmtpPassword = "p";
   ASSERT_TRUE(EncryptWebhookSecrets(w, ring.get()));
   EXPECT_NE(w.Secret, "s");
-  EXPECT_NE(w.EmailProps->SmtpPassword, "p");
-  Webhook shown = w;
-  MaskWebhookSecrets(shown);
-  EXPECT_EQ(shown.Secret, kMask);
-  EXPECT_EQ(shown.EmailProps->SmtpPassword, kMask);
+  EXPECT_NE(w.EmailProps.SmtpPassword, "p");
+  Webhook shown = w.Masked();
+  EXPECT_EQ(shown.Secret, kMaskedSecret);
+  EXPECT_EQ(shown.EmailProps.SmtpPassword, kMaskedSecret);
   DecryptWebhookSecrets(w, ring.get());
   EXPECT_EQ(w.Secret, "s");
-  EXPECT_EQ(w.EmailProps->SmtpPassword, "p");
+  EXPECT_EQ(w.EmailProps.SmtpPassword, "p");
   Webhook legacy;
   legacy.Secret = "plain-legacy-secret";
   DecryptWebhookSecrets(legacy, ring.get());
@@ -172,7 +167,7 @@ TEST(Dispatch, RetriesFiveTimesOnAFailingPeer) {
   Dispatcher d(HooksOn(t, true));
   Webhook w;
   w.Type = "WeChatWork";
-  w.URL = "http://127.0.0.1:" + std::to_string(server.Port()) + "/hook";
+  w.Url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/hook";
   auto sent = d.SendMsgWfd(w, "body", "", "title", "en", {});
   ASSERT_FALSE(sent.ok());
   EXPECT_EQ(sent.result, "failed");

@@ -156,7 +156,7 @@ size_t CodePoints(std::string_view s) {
 }
 
 Sent PostSlackMessage(const Webhook& w, std::string body) {
-  auto resp = Post(w.URL, std::move(body));
+  auto resp = Post(w.Url, std::move(body));
   if (!resp) return {"", resp.error()};
   if (resp->status == 429) return {"", Error::Plain("slack: rate limited (received status code: 429)")};
   if (resp->status != 200) {
@@ -194,7 +194,7 @@ Result<Signature> signDingTalk(const Webhook& w, const WallClock& now) {
 }
 
 Sent sendWechatWork(const Webhook& w, std::string_view body) {
-  return PostAndCheck(w.URL, MarkdownBody({{"content", body}}), Answer::kErrcode);
+  return PostAndCheck(w.Url, MarkdownBody({{"content", body}}), Answer::kErrcode);
 }
 
 Sent sendLark(const Webhook& w, std::string_view body, std::string_view /*remote_link*/, std::string_view title,
@@ -229,21 +229,21 @@ Sent sendLark(const Webhook& w, std::string_view body, std::string_view /*remote
   j.EndObject();
   j.EndArray();
   j.EndObject();
-  return PostAndCheck(w.URL, LarkBody(*sig, card, false), Answer::kLark);
+  return PostAndCheck(w.Url, LarkBody(*sig, card, false), Answer::kLark);
 }
 
 Sent SendLarkCard(const Webhook& w, std::string_view card_json, const WallClock& now) {
   if (!nlohmann::json::accept(card_json)) return {"", Error::Plain("lark card: not JSON")};
   auto sig = signLark(w, now);
   if (!sig) return {"", sig.error()};
-  return PostAndCheck(w.URL, LarkBody(*sig, card_json, true), Answer::kLark);
+  return PostAndCheck(w.Url, LarkBody(*sig, card_json, true), Answer::kLark);
 }
 
 Sent SendDingTalkMarkdown(const Webhook& w, std::string_view title, std::string_view body, const WallClock& now) {
   auto sig = signDingTalk(w, now);
   if (!sig) return {"", sig.error()};
   std::string out = MarkdownBody({{"title", title}, {"text", body}});
-  std::string url = fmt::format("{}&timestamp={}&sign={}", w.URL, sig->timestamp, sig->sign);
+  std::string url = fmt::format("{}&timestamp={}&sign={}", w.Url, sig->timestamp, sig->sign);
   return PostAndCheck(url, std::move(out), Answer::kErrcode);
 }
 

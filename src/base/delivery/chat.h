@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/delivery/records_pending.h"
+#include "base/db/delivery_records.h"
 #include "error/error.h"
 
 namespace nurv::base {

@@ -84,7 +84,7 @@ class CaptureServer {
   Webhook Channel(std::string path, std::string type) const {
     Webhook w;
     w.Type = std::move(type);
-    w.URL = base_ + path;
+    w.Url = base_ + path;
     w.Secret = "SECabc";
     return w;
   }
@@ -166,12 +166,12 @@ TEST(ChatSenders, RefuseInternalAndOtherSchemesBeforeConnecting) {
   EXPECT_EQ(hidden.error->Text().find("tokensecret"), std::string::npos) << hidden.error->Text();
   for (std::string url : {"http://169.254.169.254/latest/meta-data", "http://[::1]:80/x", "http://10.0.0.1/hook"}) {
     Webhook w;
-    w.URL = url;
+    w.Url = url;
     EXPECT_FALSE(sendWechatWork(w, "x").ok()) << url;
   }
   for (std::string url : {"file:///etc/passwd", "gopher://127.0.0.1/", "/relative", "ftp://h/x", "http:/x"}) {
     Webhook w;
-    w.URL = url;
+    w.Url = url;
     auto r = sendSlack(w, "x", "");
     ASSERT_FALSE(r.ok()) << url;
     EXPECT_NE(r.error->Text().find("invalid webhook URL"), std::string::npos);

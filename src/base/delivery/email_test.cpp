@@ -16,8 +16,7 @@ using testing::TestCerts;
 Webhook MailChannel(int port) {
   Webhook w;
   w.Type = "Email";
-  w.EmailProps = WebhookEmailProp{};
-  auto& p = *w.EmailProps;
+  auto& p = w.EmailProps;
   p.SmtpHost = "127.0.0.1";
   p.SmtpPort = port;
   p.SmtpUsername = "mailer";
@@ -64,7 +63,7 @@ TEST_F(EmailTest, OwnRelayWithStartTls) {
 TEST_F(EmailTest, OwnRelayWithImplicitTlsAndNoCc) {
   SmtpServer server("implicit", TestCerts().cert, TestCerts().key);
   Webhook w = MailChannel(server.port());
-  w.EmailProps->Cc.clear();
+  w.EmailProps.Cc.clear();
   auto st = SendEmail(w, "s", "<b>x</b>", {}, Trusting(server.port()));
   ASSERT_TRUE(st) << st.error().Text();
   auto mails = server.Events("mail");
@@ -76,7 +75,7 @@ TEST_F(EmailTest, OwnRelayWithImplicitTlsAndNoCc) {
 TEST_F(EmailTest, SystemSettingsReplaceTheServerButNotTheRecipients) {
   SmtpServer server("none");
   Webhook w = MailChannel(1);  // the channel's own relay would fail
-  w.EmailProps->UseSystemSmpt = true;
+  w.EmailProps.UseSystemSmpt = true;
   SmtpSource system = [&]() -> std::optional<SMTP> {
     SMTP s;
     s.Host = "127.0.0.1";
@@ -106,7 +105,7 @@ TEST_F(EmailTest, RefusesOtherTypesAndInternalRelays) {
   SmtpServer server("none");
   ASSERT_TRUE(http::SetAllowedPrivateNetworks({}));
   Webhook w = MailChannel(server.port());
-  w.EmailProps->SmtpUsername.clear();
+  w.EmailProps.SmtpUsername.clear();
   auto refused = SendEmail(w, "s", "b", {});
   ASSERT_FALSE(refused);
   EXPECT_THAT(refused.error().Text(), HasSubstr("refused"));

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <source_location>
 
-#include "base/delivery/channel.h"
+#include "base/db/nurvdb_delivery.h"
 #include "error/nerr.h"
 #include "platform/boot/cursor.h"
 
@@ -27,6 +27,18 @@ class Op {
 };
 
 }  // namespace
+
+Status NurvDBBillExports::CreateBillExport(BillExport& e) { return base::CreateBillExport(db_, e); }
+Result<BillExportList> NurvDBBillExports::ListBillExport(std::string_view user_id) {
+  return base::ListBillExport(db_, user_id);
+}
+Result<BillExport> NurvDBBillExports::GetBillExport(std::string_view user_id, std::string_view id) {
+  return base::GetBillExport(db_, user_id, id);
+}
+Status NurvDBBillExports::UpdateBillExport(const BillExport& e) { return base::UpdateBillExport(db_, e); }
+Status NurvDBBillExports::DeleteBillExport(std::string_view user_id, std::string_view id) {
+  return base::DeleteBillExport(db_, user_id, id);
+}
 
 Result<BillExport> ExportManager::Load(const ReqMeta& meta, std::string_view id) {
   Op op(meta);
@@ -77,7 +89,7 @@ Result<BillExport> ExportManager::UpdateBillExport(const ReqMeta& meta, std::str
   e.Provider = req.Provider;
   // The mask sent back, or an empty key, means the stored key: an empty key
   // would otherwise be sealed and replace it.
-  if (req.SecretKey != kMask && !req.SecretKey.empty()) {
+  if (req.SecretKey != kMaskedSecret && !req.SecretKey.empty()) {
     e.SecretKey = req.SecretKey;
     if (auto st = EncryptSensitive(e, crypto_); !st) return Fail(op.Observe(st.error()));
   }

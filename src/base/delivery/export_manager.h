@@ -13,9 +13,39 @@
 #include "base/core/crypto.h"
 #include "base/core/req_meta.h"
 #include "base/delivery/bill_export.h"
-#include "base/delivery/records_pending.h"
 
 namespace nurv::base {
+
+class NurvDB;
+
+// The bill-export operations the Manager needs of the main database. Failures
+// are coded 1003; a missing row of GetBillExport is a plain not-found error.
+class BillExportStore {
+ public:
+  virtual ~BillExportStore() = default;
+  // Runs the record's BeforeCreate (a fresh id), then inserts.
+  virtual Status CreateBillExport(BillExport& e) = 0;
+  virtual Result<BillExportList> ListBillExport(std::string_view user_id) = 0;
+  virtual Result<BillExport> GetBillExport(std::string_view user_id, std::string_view id) = 0;
+  // Sparse: empty texts keep their stored value; the account list is always written.
+  virtual Status UpdateBillExport(const BillExport& e) = 0;
+  // Missing is success.
+  virtual Status DeleteBillExport(std::string_view user_id, std::string_view id) = 0;
+};
+
+// The bill_exports table of a NurvDB, which must outlive it.
+class NurvDBBillExports final : public BillExportStore {
+ public:
+  explicit NurvDBBillExports(NurvDB& db) : db_(db) {}
+  Status CreateBillExport(BillExport& e) override;
+  Result<BillExportList> ListBillExport(std::string_view user_id) override;
+  Result<BillExport> GetBillExport(std::string_view user_id, std::string_view id) override;
+  Status UpdateBillExport(const BillExport& e) override;
+  Status DeleteBillExport(std::string_view user_id, std::string_view id) override;
+
+ private:
+  NurvDB& db_;
+};
 
 struct CreateBillExportReq {
   std::string Name, Provider, AccessKey, SecretKey, Region, Bucket, FilePrefix, FolderName;

@@ -14,8 +14,8 @@ namespace {
 class MemoryStore : public BillExportStore {
  public:
   Status CreateBillExport(BillExport& e) override {
-    BeforeCreate(e);
-    rows_[e.ID] = e;
+    e.BeforeCreate();
+    rows_[e.Id] = e;
     return Ok();
   }
   Result<BillExportList> ListBillExport(std::string_view user_id) override {
@@ -31,7 +31,7 @@ class MemoryStore : public BillExportStore {
     return it->second;
   }
   Status UpdateBillExport(const BillExport& e) override {
-    auto& row = rows_.at(e.ID);
+    auto& row = rows_.at(e.Id);
     for (auto [dst, src] : {std::pair{&row.Name, &e.Name}, {&row.Provider, &e.Provider}, {&row.AccessKey, &e.AccessKey},
                             {&row.SecretKey, &e.SecretKey}, {&row.Region, &e.Region}, {&row.Bucket, &e.Bucket},
                             {&row.FilePrefix, &e.FilePrefix}, {&row.FolderName, &e.FolderName}}) {
@@ -49,11 +49,9 @@ class MemoryStore : public BillExportStore {
 };
 
 ReqMeta As(const std::string& user_id) {
-  ReqMeta m;
-  auto u = std::make_shared<User>();
-  u->Id = user_id;
-  m.User = u;
-  return m;
+  User u;
+  u.Id = user_id;
+  return NewReqMeta(nullptr).CopyWithUser(u);
 }
 
 TEST(ExportManager, KeysStayStoredAndAnswersAreMasked) {
@@ -63,15 +61,15 @@ TEST(ExportManager, KeysStayStoredAndAnswersAreMasked) {
   auto alice = As("alice");
   auto created = m.CreateBillExport(alice, {"n", "AWS", "AK", "secret-1", "us-east-1", "b-1", "p", "bills"});
   ASSERT_TRUE(created);
-  EXPECT_EQ(created->SecretKey, kMask);
-  std::string id = created->ID;
+  EXPECT_EQ(created->SecretKey, kMaskedSecret);
+  std::string id = created->Id;
   std::string stored = db.rows_.at(id).SecretKey;
   EXPECT_NE(stored, "secret-1");
 
-  for (const std::string& keep : {std::string(kMask), std::string()}) {
+  for (const std::string& keep : {std::string(kMaskedSecret), std::string()}) {
     auto updated = m.UpdateBillExport(alice, id, {"HuaweiCloud", "n2", "cn-north-4", "b-2", "", "", {"a", "b", "a"}, "AK2", keep});
     ASSERT_TRUE(updated) << updated.error().Text();
-    EXPECT_EQ(updated->SecretKey, kMask);
+    EXPECT_EQ(updated->SecretKey, kMaskedSecret);
     EXPECT_EQ(updated->FolderName, "");
     EXPECT_EQ(db.rows_.at(id).SecretKey, stored);
     EXPECT_EQ(db.rows_.at(id).FolderName, "bills");
@@ -89,7 +87,7 @@ TEST(ExportManager, KeysStayStoredAndAnswersAreMasked) {
   auto list = m.ListBillExport(alice);
   ASSERT_TRUE(list);
   ASSERT_EQ(list->size(), 1u);
-  EXPECT_EQ((*list)[0].SecretKey, kMask);
+  EXPECT_EQ((*list)[0].SecretKey, kMaskedSecret);
 
   auto bob = As("bob");
   auto other = m.GetBillExport(bob, id);
@@ -109,7 +107,7 @@ TEST(ExportManager, KeysStayStoredAndAnswersAreMasked) {
 
   auto ucloud = m.CreateBillExport(alice, {"u", "UCloud", "AK", "sk", "", "", "", ""});
   ASSERT_TRUE(ucloud);
-  auto files = m.ListBillExportFiles(alice, ucloud->ID, {});
+  auto files = m.ListBillExportFiles(alice, ucloud->Id, {});
   ASSERT_FALSE(files);
   EXPECT_EQ(files.error().Text(), "unsupported provider");
   EXPECT_FALSE(files.error().IsCoded());

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "base/delivery/secret.h"
-#include "common/uid.h"
 
 namespace nurv::base {
 
@@ -11,8 +10,8 @@ namespace {
 
 template <class F>
 Status MapAppConfig(RobotWebhook& r, F&& f) {
-  if (r.AppConfig.empty()) return Ok();
-  auto j = nlohmann::ordered_json::parse(r.AppConfig, nullptr, false);
+  if (common::Codec<common::RawJson>::Empty(r.AppConfig)) return Ok();
+  auto j = nlohmann::ordered_json::parse(r.AppConfig.text, nullptr, false);
   if (!j.is_object()) return Fail(Error::Plain("robot appConfig: not a JSON object"));
   for (auto it = j.begin(); it != j.end(); ++it) {
     if (!it.value().is_string() || !IsSecretConfigKey(it.key())) continue;
@@ -20,56 +19,26 @@ Status MapAppConfig(RobotWebhook& r, F&& f) {
     if (!v) return Fail(v.error());
     it.value() = *v;
   }
-  r.AppConfig = j.dump();
+  r.AppConfig.text = j.dump();
   return Ok();
 }
 
 }  // namespace
 
-void BeforeCreate(RobotWebhook& r) {
-  if (r.Id.empty()) r.Id = "robotwh" + common::NewUid();
-  if (r.HookId.empty()) r.HookId = "hook" + common::NewUid();
-  if (r.Status.empty()) r.Status = "active";
-  if (r.ConnectionMode.empty()) r.ConnectionMode = "webhook";
-  if (r.AppConfig.empty()) r.AppConfig = "{}";
-}
-
 bool IsEnabled(const RobotWebhook& r) { return r.Status == "active"; }
 
 RobotWebhook& SetWebhookURL(RobotWebhook& r, std::string url) {
-  r.WebhookURL = std::move(url);
+  r.WebhookUrl = std::move(url);
   return r;
-}
-
-void BeforeCreate(RobotWebhookScope& s) {
-  if (s.ID.empty()) s.ID = "rws" + common::NewUid();
 }
 
 bool IsUnrestricted(const RobotWebhookScope& s) {
   return s.Domains.empty() && s.Units.empty() && s.Accounts.empty();
 }
 
-void BeforeCreate(RobotChatBinding& b) {
-  if (b.ID.empty()) b.ID = "rcb" + common::NewUid();
-  if (b.Status.empty()) b.Status = "pending";
-  if (b.Source.empty()) b.Source = "discovered";
-  if (b.ChatRawName.empty()) b.ChatRawName = b.ChatName;
-}
-
-RobotIncludes Includes(const RobotChatBinding& b) { return {b.Dimensions, b.Tags}; }
-
 bool IsEmpty(const std::optional<EffectiveRobotChatScope>& s) {
   return !s || (s->Domains.empty() && s->Units.empty() && s->Accounts.empty() && s->Includes.Dimensions.empty() &&
-                !s->Includes.Tags);
-}
-
-RobotWebhookScopeView ToView(const RobotWebhookScope& s) {
-  return {s.RobotWebhookID, s.Domains, s.Units, s.Accounts, s.AutoAuthorizeChats};
-}
-
-RobotChatBindingView ToView(const RobotChatBinding& b) {
-  return {b.ID,       b.Platform, b.ChatID,  b.ChatType, b.ChatName, b.ChatAlias, b.ChatRawName,
-          b.Status,   b.Source,   b.Domains, b.Units,    b.Accounts, Includes(b)};
+                !s->Includes.Tag);
 }
 
 bool IsSecretConfigKey(std::string_view key) {

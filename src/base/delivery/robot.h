@@ -11,52 +11,27 @@
 #include <vector>
 
 #include "base/core/crypto.h"
-#include "base/delivery/records_pending.h"
+#include "base/db/delivery_records.h"
+#include "base/model/includes.h"
 
 namespace nurv::base {
 
-void BeforeCreate(RobotWebhook& r);
+// Creation defaults, the chat filter (RobotChatBinding::Includes) and the
+// answer views (RobotWebhookScopeView, RobotChatBindingView) are the main
+// database's records' own.
 bool IsEnabled(const RobotWebhook& r);
 RobotWebhook& SetWebhookURL(RobotWebhook& r, std::string url);
 
-void BeforeCreate(RobotWebhookScope& s);
 bool IsUnrestricted(const RobotWebhookScope& s);
-
-void BeforeCreate(RobotChatBinding& b);
-
-// The bill filter a chat binding carries: its dimensions and tag filter.
-struct RobotIncludes {
-  std::vector<RobotDimension> Dimensions;
-  std::optional<RobotTags> Tags;
-};
-RobotIncludes Includes(const RobotChatBinding& b);
 
 struct EffectiveRobotChatScope {
   std::vector<std::string> Domains;
   std::vector<std::string> Units;
   std::vector<std::string> Accounts;
-  RobotIncludes Includes;
+  base::Includes Includes;
 };
 // True for an absent scope and for one without any restriction.
 bool IsEmpty(const std::optional<EffectiveRobotChatScope>& s);
-
-struct RobotWebhookScopeView {
-  std::string RobotWebhookId;
-  std::vector<std::string> Domains;
-  std::vector<std::string> Units;
-  std::vector<std::string> Accounts;
-  bool AutoAuthorizeChats = false;
-};
-RobotWebhookScopeView ToView(const RobotWebhookScope& s);
-
-struct RobotChatBindingView {
-  std::string Id, Platform, ChatId, ChatType, ChatName, ChatAlias, ChatRawName, Status, Source;
-  std::vector<std::string> Domains;
-  std::vector<std::string> Units;
-  std::vector<std::string> Accounts;
-  RobotIncludes Includes;
-};
-RobotChatBindingView ToView(const RobotChatBinding& b);
 
 // Whether a member of AppConfig holds a secret: "token", "encodingAESKey" and
 // every key ending in "Secret", "Token" or "Key".
