@@ -1,0 +1,113 @@
+#include "provider/tencent/model/bill_rows.h"
+
+#include "provider/common/bill_row.h"
+#include "provider/common/row_key.h"
+
+namespace nurv::provider::tencent::model {
+
+namespace pc = nurv::provider::common;
+
+namespace {
+
+pc::RowKey::Members DimMembers(const TencentDim& d) {
+  return {{"ownerId", d.OwnerId},         {"ownerName", d.OwnerName},     {"operatorId", d.OperatorId},
+          {"operatorName", d.OperatorName}, {"regionCode", d.RegionCode},   {"regionName", d.RegionName},
+          {"serviceCode", d.ServiceCode},   {"serviceName", d.ServiceName}, {"projectName", d.ProjectName},
+          {"chargeType", d.ChargeType}};
+}
+
+}  // namespace
+
+void TencentTagBill::Describe(nurv::common::RecordBuilder<TencentTagBill>& b) {
+  NURV_FIELD(b, TagKey, "tagKey");
+  NURV_FIELD(b, TagVal, "tagVal");
+  NURV_FIELD(b, Granularity, "granularity");
+  NURV_FIELD(b, Timestamp, "timestamp");
+  NURV_FIELD(b, Currency, "currency");
+  NURV_EMBED(b, Dim);
+  NURV_FIELD(b, ChargeItems, "chargeItems");
+  NURV_FIELD(b, ResourceCount, "resourceCount");
+}
+
+void TencentGroupBill::Describe(nurv::common::RecordBuilder<TencentGroupBill>& b) {
+  pc::DeclareBillRow(b, TableName());
+  NURV_FIELD(b, NGN, "ngn").Index();
+  NURV_EMBED(b, Dim);
+  NURV_EMBED(b, Bill);
+  NURV_FIELD(b, ChargeItems, "chargeItems");
+  NURV_FIELD(b, TagBills, "tagBills");
+  NURV_FIELD(b, TagList, "tagList");
+  NURV_FIELD(b, ResourceCountByRid, "ResourceCountByRid");
+  NURV_FIELD(b, ResourceCountByTagAndRid, "ResourceCountByTagAndRid");
+  NURV_FIELD(b, ResourceCount, "resourceCount");
+}
+
+void TencentGroupBill::BeforeCreate() {
+  // The group key names its members after the fields: ownerId -> OwnerId.
+  pc::RowKey k;
+  k.AddBillBase(Base);
+  for (const auto& [name, value] : DimMembers(Dim)) {
+    std::string field(name);
+    field[0] = static_cast<char>(field[0] - 'a' + 'A');
+    k.Add(field, value);
+  }
+  Base.Id = k.Id("gbill-");
+  pc::StampWrite(Model);
+}
+
+void TencentTagBillResource::Describe(nurv::common::RecordBuilder<TencentTagBillResource>& b) {
+  NURV_FIELD(b, TagKey, "tagKey");
+  NURV_FIELD(b, TagVal, "tagVal");
+  NURV_FIELD(b, Granularity, "granularity");
+  NURV_FIELD(b, Timestamp, "timestamp");
+  NURV_FIELD(b, Currency, "currency");
+  NURV_FIELD(b, ResourceTypeCode, "resourceTypeCode");
+  NURV_FIELD(b, ResourceTypeName, "resourceTypeName");
+  NURV_EMBED(b, Dim);
+  NURV_FIELD(b, ChargeItems, "chargeItems");
+  NURV_EMBED(b, Bill);
+  NURV_FIELD(b, ResourceId, "resourceId");
+  NURV_FIELD(b, NRN, "nrn");
+  NURV_FIELD(b, Alias, "alias");
+}
+
+void TencentResourceBill::Describe(nurv::common::RecordBuilder<TencentResourceBill>& b) {
+  pc::DeclareBillRow(b, TableName());
+  NURV_FIELD(b, ResourceId, "resourceId").Index();
+  NURV_FIELD(b, NRN, "nrn").Index();
+  NURV_FIELD(b, Alias, "alias").Index();
+  NURV_EMBED(b, Dim);
+  NURV_FIELD(b, Location, "location").Index();
+  NURV_FIELD(b, ZoneName, "zoneName").Index();
+  NURV_FIELD(b, ResourceTypeCode, "resourceTypeCode").Index();
+  NURV_FIELD(b, ResourceTypeName, "resourceTypeName").Index();
+  NURV_FIELD(b, ChargeItems, "chargeItems");
+  NURV_FIELD(b, TagBills, "tagBills");
+  NURV_EMBED(b, Bill);
+}
+
+void TencentResourceBill::BeforeCreate() {
+  pc::RowKey k;
+  k.AddBillBase(Base)
+      .Add("NRN", NRN)
+      .Add("ResourceTypeCode", ResourceTypeCode)
+      .Add("ResourceTypeName", ResourceTypeName)
+      .AddObject("Dim", DimMembers(Dim));
+  Base.Id = k.Id("rbill-");
+  pc::StampWrite(Model);
+}
+
+void TencentResourceBill::AfterFind() {
+  for (auto& t : TagBills) {
+    t.Granularity = Base.Granularity;
+    t.Timestamp = Base.Timestamp;
+    t.Currency = Base.Currency;
+    t.ResourceTypeCode = ResourceTypeCode;
+    t.ResourceTypeName = ResourceTypeName;
+    const std::string charge_type = t.Dim.ChargeType;
+    t.Dim = Dim;
+    t.Dim.ChargeType = charge_type;
+  }
+}
+
+}  // namespace nurv::provider::tencent::model

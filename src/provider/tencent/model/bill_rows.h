@@ -1,0 +1,81 @@
+// The two stored Tencent Cloud bill rows: tencent_group_bill_v2 (one account,
+// period, currency and dimension combination) and tencent_resource_bill_v2
+// (one billed resource per period), with their tag-bill entries.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/model/amount.h"
+#include "base/model/bill_base.h"
+#include "base/model/budget.h"
+#include "base/model/includes.h"
+#include "provider/tencent/model/tencent_bill.h"
+
+namespace nurv::provider::tencent::model {
+
+// Resource id -> number of lines (only the keys are read).
+using ByRid = std::map<std::string, int64_t>;
+// Tag key -> tag value -> resources carrying it.
+using ByTag_ByRid = std::map<std::string, std::map<std::string, ByRid>>;
+
+// The tag bill of a group row.
+struct TencentTagBill {
+  std::string TagKey, TagVal, Granularity, Timestamp, Currency;
+  TencentDim Dim;
+  TencentBillChargeItemList ChargeItems;
+  int64_t ResourceCount = 0;
+  static void Describe(nurv::common::RecordBuilder<TencentTagBill>& b);
+};
+
+struct TencentGroupBill {
+  base::ModelBase Model;
+  base::BillBase Base;
+  std::string NGN;
+  TencentDim Dim;
+  TencentBill Bill;
+  TencentBillChargeItemList ChargeItems;
+  std::vector<TencentTagBill> TagBills;
+  std::optional<std::vector<base::Tags>> TagList;
+  std::optional<ByRid> ResourceCountByRid;
+  std::optional<ByTag_ByRid> ResourceCountByTagAndRid;
+  int64_t ResourceCount = 0;
+
+  static void Describe(nurv::common::RecordBuilder<TencentGroupBill>& b);
+  static constexpr std::string_view TableName() { return "tencent_group_bill_v2"; }
+  // "gbill-" + MD5 of the sixteen key fields; stamps the write.
+  void BeforeCreate();
+};
+
+// The tag-bill entry of a resource row.
+struct TencentTagBillResource {
+  std::string TagKey, TagVal, Granularity, Timestamp, Currency, ResourceTypeCode, ResourceTypeName;
+  TencentDim Dim;
+  TencentBillChargeItemList ChargeItems;
+  TencentBill Bill;
+  std::string ResourceId, NRN, Alias;
+  static void Describe(nurv::common::RecordBuilder<TencentTagBillResource>& b);
+};
+
+struct TencentResourceBill {
+  base::ModelBase Model;
+  base::BillBase Base;
+  std::string ResourceId, NRN, Alias;
+  TencentDim Dim;
+  std::string Location, ZoneName, ResourceTypeCode, ResourceTypeName;
+  TencentBillChargeItemList ChargeItems;
+  std::vector<TencentTagBillResource> TagBills;
+  TencentBill Bill;
+
+  static void Describe(nurv::common::RecordBuilder<TencentResourceBill>& b);
+  static constexpr std::string_view TableName() { return "tencent_resource_bill_v2"; }
+  // "rbill-" + MD5 of the key with the nested Dim; stamps the write.
+  void BeforeCreate();
+  // Copies the row's context into its tag-bill entries.
+  void AfterFind();
+};
+
+}  // namespace nurv::provider::tencent::model

@@ -1,0 +1,205 @@
+#include "provider/tencent/model/tencent_bill.h"
+
+#include <gtest/gtest.h>
+
+#include "common/record.h"
+#include "provider/tencent/model/bill_rows.h"
+
+namespace nurv::provider::tencent::model {
+namespace {
+
+using nurv::common::ZonedTime;
+
+Decimal D(std::string_view s) { return Decimal::Parse(s).value(); }
+
+TencentDim GoldenDim() {
+  return TencentDim{"100001", "alice", "100002", "ops<1>", "ap-guangzhou", "华南地区(广州)",
+                    "cvm",    "云服务器CVM", "默认项目", "按量计费"};
+}
+
+base::BillBase GoldenBase() {
+  base::BillBase b;
+  b.AccountId = "account0001";
+  b.AccountType = "TencentCloud";
+  b.UserId = "user0001";
+  b.Granularity = "monthly";
+  b.Timestamp = "2024-05";
+  b.Currency = "CNY";
+  return b;
+}
+
+TEST(TencentRows, GoldenIds) {
+  TencentGroupBill g;
+  g.Base = GoldenBase();
+  g.Dim = GoldenDim();
+  g.BeforeCreate();
+  EXPECT_EQ(g.Base.Id, "gbill-b34576b858a19cc767d19cf30671b44f");
+  EXPECT_EQ(base::GetId(g.Dim.ToABillGroupRowDim()), "dim-cd1045271fc15eec61a95b7cddc51b64");
+
+  // NGN, Version, Category and amounts are not part of the key.
+  TencentGroupBill other = g;
+  other.NGN = "x";
+  other.Base.Version = "v9";
+  other.Bill.RealCost = D("5");
+  other.BeforeCreate();
+  EXPECT_EQ(other.Base.Id, g.Base.Id);
+
+  TencentResourceBill r;
+  r.Base = GoldenBase();
+  r.Dim = GoldenDim();
+  r.NRN = "nurv:user0001:TencentCloud:account0001:100001:cvm:ap-guangzhou:cvm:按量计费:默认项目:ins-abc:1";
+  r.ResourceTypeCode = "cvm";
+  r.ResourceTypeName = "云服务器";
+  r.BeforeCreate();
+  EXPECT_EQ(r.Base.Id, "rbill-c4285980a98584d1ea8d1395834fdf53");
+
+  TencentResourceBill same = r;
+  same.Alias = "a";
+  same.ZoneName = "z";
+  same.Location = "global";
+  same.ResourceId = "ins-other";
+  same.BeforeCreate();
+  EXPECT_EQ(same.Base.Id, r.Base.Id);
+  same.Dim.OwnerName = "bob";
+  same.BeforeCreate();
+  EXPECT_NE(same.Base.Id, r.Base.Id);
+}
+
+TEST(TencentBillRecords, FromBssCompAndAccessors) {
+  BillDetailComponent c;
+  c.Cost = "1.123456789";
+  c.RealCost = "abc";
+  EXPECT_EQ(FromBssComp("包年包月", c).OriginalCost, D("1.12345679"));
+  EXPECT_EQ(FromBssComp("包年包月", c).RealCost, Decimal());
+
+  c.RealCost = "10";
+  EXPECT_EQ(FromBssComp(kOnDemandPayMode, c).OnDemandAmount, D("10"));
+  EXPECT_EQ(FromBssComp("包年包月", c).OnDemandAmount, Decimal());
+  EXPECT_EQ(FromBssComp("按量计费 ", c).OnDemandAmount, Decimal());  // no trimming
+
+  TencentBill b{D("100"), D("80"), D("5"), D("72"), D("3"), Decimal()};
+  EXPECT_EQ(b.Price(), D("100"));
+  EXPECT_EQ(b.Discount(), D("-20"));
+  EXPECT_EQ(b.Invoice(), D("80"));
+  EXPECT_EQ(b.Coupon(), D("-8"));
+  EXPECT_EQ(b.Payment(), D("72"));
+  EXPECT_EQ(b.Arrears(), Decimal());
+}
+
+TEST(TencentBillRecords, Est) {
+  const auto day10 = ZonedTime::DateUtc(2024, 6, 10);  // June has 30 days
+  TencentBill b;
+  b.RealCost = D("100");
+  b.OnDemandAmount = D("40");
+  struct Case {
+    std::string_view ts, gran, charge;
+    std::string_view want;
+  } cases[] = {
+      {"2024-06", "monthly", "按量计费", "180"},
+      {"2024-05", "monthly", "按量计费", "100"},
+      {"2024-06", "daily", "按量计费", "100"},
+      {"2024-06", "monthly", "包年包月", "100"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(b.Est(c.ts, c.gran, c.charge, day10), D(c.want)) << c.ts << " " << c.gran << " " << c.charge;
+  }
+}
+
+TEST(TencentBillRecords, ResourceId) {
+  BillDetail d;
+  d.BusinessCode = "p_cos";
+  d.RegionId = "ap-shanghai";
+  d.OwnerUin = "100001";
+  d.OperateUin = "100002";
+  EXPECT_EQ(getResourceId(d), "cos-ap-shanghai-100001-100002");
+  d.BusinessCode = "p";
+  EXPECT_EQ(getResourceId(d), "p-ap-shanghai-100001-100002");
+  d.ResourceId = "";
+  EXPECT_EQ(getResourceId(d), "");
+}
+
+TEST(TencentBillRecords, InDimAndGroupRowDims) {
+  const TencentDim dim = GoldenDim();
+  struct Case {
+    std::vector<base::Dimension> dims;
+    bool want;
+  } cases[] = {
+      {{{"service", {"X"}}, {"region", {"华南地区(广州)"}}}, true},
+      {{{"Service", {"云服务器CVM"}}}, true},
+      {{{"service_code", {"cvm"}}}, false},
+      {{{"region", {"ap-guangzhou"}}}, false},
+      {{}, false},
+  };
+  for (const auto& c : cases) {
+    base::Includes inc;
+    inc.Dimensions = c.dims;
+    EXPECT_EQ(dim.InDim(inc), c.want) << inc.String();
+  }
+  auto dims = dim.ToABillGroupRowDim();
+  ASSERT_EQ(dims.size(), 6u);
+  EXPECT_EQ(dims[0].GroupBy, "service");
+  EXPECT_EQ(dims[0].GroupKey.Key, "云服务器CVM");
+  EXPECT_EQ(dims[3].GroupKey.Desc, "ops<1>");
+}
+
+TEST(TencentBillRecords, ChargeItemsFoldAndMerge) {
+  BillDetailComponent c;
+  c.ItemCodeName = "a|b";
+  c.ComponentCodeName = "spec";
+  c.ComponentCode = "code";
+  c.RealCost = "2";
+  c.PriceUnit = "元/小时";
+  c.ContractPrice = "";
+  c.SinglePrice = "9";
+  c.UsedAmount = "3";
+  c.UsedAmountUnit = "GB";
+  BillDetail on;
+  on.PayModeName = "按量计费";
+  on.ActionTypeName = "扣费";
+  on.ComponentSet = {c};
+  BillDetail sub = on;
+  sub.PayModeName = "包年包月";
+  TencentBillChargeItemList items;
+  AddChargeItems(items, {on, sub, on});
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].Name, "a,b");
+  EXPECT_EQ(items[0].Code, "unknown");
+  ASSERT_EQ(items[0].BySpec.size(), 2u);
+  const auto& s = items[0].BySpec[0];
+  ASSERT_EQ(s.PriceByUnit.size(), 1u);
+  EXPECT_EQ(s.PriceByUnit[0].Value, 0);  // present but empty contract price: no fall-back
+  EXPECT_EQ(s.UsageByUnit[0].Value, 6);
+  EXPECT_EQ(s.Invoice(), D("4"));
+  EXPECT_EQ(s.OnDemand(), D("4"));
+
+  // Prices replace, usage adds, other units append.
+  TencentBillChargeItemBySpec a;
+  a.MergePrice({{"h", 1.5, {}}});
+  a.MergePrice({{"h", 2, {}}});
+  a.MergeUsage({{"GB", 3, {}}});
+  a.MergeUsage({{"GB", 4, {}}, {"gb", 1, {}}});
+  EXPECT_EQ(a.PriceByUnit[0].Value, 2);
+  ASSERT_EQ(a.UsageByUnit.size(), 2u);
+  EXPECT_EQ(a.UsageByUnit[0].Value, 7);
+
+  TencentBillChargeItem x{"n", "c1", {}};
+  TencentBillChargeItem y{"n", "c2", {a}};
+  x.Merge(y);
+  EXPECT_TRUE(x.BySpec.empty());
+}
+
+TEST(TencentRows, JsonColumnsKeepDecimalsAndKeys) {
+  TencentResourceBill r;
+  TencentBillChargeItemBySpec spec;
+  spec.AmountsByType.push_back({"扣费", TencentBill{D("0.00000001"), D("123456789.12345678"), {}, {}, {}, {}}});
+  r.ChargeItems.push_back({"n", "c", {spec}});
+  const std::string json = nurv::common::ToJson(r.ChargeItems);
+  EXPECT_EQ(json,
+            R"([{"name":"n","code":"c","bySpec":[{"spec":"","detail":"","chargeType":"","priceByUnit":[],)"
+            R"("usageByUnit":[],"runningPeriodByUnit":[],"amountsByType":[{"itemType":"扣费",)"
+            R"("originalCost":0.00000001,"realCost":123456789.12345678,"voucherPayAmount":0,"cashPayAmount":0,)"
+            R"("incentivePayAmount":0,"onDemandAmount":0}]}]}])");
+}
+
+}  // namespace
+}  // namespace nurv::provider::tencent::model
