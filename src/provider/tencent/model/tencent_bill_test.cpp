@@ -203,3 +203,48 @@ TEST(TencentRows, JsonColumnsKeepDecimalsAndKeys) {
 
 }  // namespace
 }  // namespace nurv::provider::tencent::model
+
+#include "provider/tencent/model/group_bill_list.h"
+
+namespace nurv::provider::tencent::model {
+namespace {
+
+TEST(TencentGroupBillList, TraitsThroughTheFramework) {
+  const auto now = nurv::common::ZonedTime::DateUtc(2024, 6, 10);
+  TencentGroupBill on;
+  on.Base = GoldenBase();
+  on.Dim = GoldenDim();
+  on.Bill.RealCost = D("1.0000005");
+  TencentGroupBill sub = on;
+  sub.Dim.ChargeType = "包年包月";
+  sub.Bill.RealCost = D("2");
+  EXPECT_DOUBLE_EQ(AsAmount(on, &common::Figures::Invoice).Total, 1.000001);
+  EXPECT_DOUBLE_EQ(AsAmount(on, &common::Figures::Invoice).OnDemand, 1.000001);
+  EXPECT_DOUBLE_EQ(AsAmount(sub, &common::Figures::Invoice).Subscription, 2);
+
+  std::vector<TencentGroupBill> rows = {on, sub};
+  auto bill = common::ToBill<TencentGroupBillTraits>(common::Refs<TencentGroupBillTraits>(rows), now);
+  EXPECT_DOUBLE_EQ(bill.Invoice.Curr->Total, 3);
+  EXPECT_DOUBLE_EQ(bill.Invoice.Curr->OnDemand, 1);
+  EXPECT_DOUBLE_EQ(bill.Invoice.Curr->Subscription, 2);
+
+  // The framework's dimension list is the record's own.
+  EXPECT_EQ(base::GetId(common::ToABillGroupRowDim<TencentGroupBillTraits>(on)),
+            "dim-cd1045271fc15eec61a95b7cddc51b64");
+  auto region = common::GroupBills<TencentGroupBillTraits>(common::Refs<TencentGroupBillTraits>(rows), "Region");
+  ASSERT_EQ(region.keys.size(), 1u);
+  EXPECT_EQ(region.keys.begin()->second.Desc, "ap-guangzhou");
+
+  TencentGroupBill est;
+  est.Base.Granularity = "monthly";
+  est.Base.Timestamp = "2024-06";
+  est.Dim.ChargeType = "按量计费";
+  est.Bill.RealCost = D("100");
+  est.Bill.OnDemandAmount = D("40");
+  EXPECT_EQ(Est(est, now), D("180"));
+  est.Base.Timestamp = "2024-05";
+  EXPECT_EQ(Est(est, now), D("100"));
+}
+
+}  // namespace
+}  // namespace nurv::provider::tencent::model
