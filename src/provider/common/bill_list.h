@@ -38,6 +38,7 @@
 #include "base/model/exchange.h"
 #include "base/model/includes.h"
 #include "common/decimal.h"
+#include "common/time_period.h"
 #include "common/zoned_time.h"
 
 namespace nurv::provider::common {
@@ -191,10 +192,11 @@ base::Amount RowAmount(const typename Traits::Row& row, const Decimal& value) {
   return a;
 }
 
-// The row amounts of one figure added in list order; the last row's currency.
+// The row amounts of one figure added in list order; the last row's
+// currency, `empty_currency` for an empty list.
 template <class Traits>
-base::Amount SumAsAmount(const RowRefs<Traits>& rows, Figure f) {
-  base::Amount s;
+base::Amount SumAsAmount(const RowRefs<Traits>& rows, Figure f, std::string_view empty_currency = {}) {
+  base::Amount s = base::NewAmount(empty_currency);
   for (const auto* r : rows) {
     auto a = RowAmount<Traits>(*r, Traits::FiguresOf(*r).*f);
     s.Add(a);
@@ -316,6 +318,39 @@ std::vector<base::Tags> Tags(const RowRefs<Traits>& rows) {
   std::vector<std::vector<base::Tags>> lists;
   for (const auto* r : rows) lists.push_back(Traits::TagListOf(*r));
   return MergeTagLists(lists);
+}
+
+// One row per month or day of the period. The rows of a slot are merged
+// into a copy of its first (Traits::Merge), so rows of the same resource
+// under other charge types stay in the answer. A gap is a CopyBase of the
+// list's first row, for monthly and daily slots alike, so it keeps the
+// resource's name; only an empty list gives Traits::NewRow (unknown
+// dimensions for months, empty for days). Sorted by timestamp.
+template <class Traits>
+std::vector<typename Traits::Row> FulFill(const RowRefs<Traits>& rows, const base::Account& account,
+                                          const nurv::common::TimePeriod& period, std::string_view currency,
+                                          std::string_view granularity) {
+  using Row = typename Traits::Row;
+  const bool monthly = granularity == "monthly";
+  std::vector<Row> out;
+  for (const auto& slot : monthly ? period.ToMonthList() : period.ToDayList()) {
+    RowRefs<Traits> hits;
+    for (const auto* r : rows) {
+      if (r->Base.Timestamp == slot) hits.push_back(r);
+    }
+    if (!hits.empty()) {
+      Row merged = *hits.front();
+      Traits::Merge(merged, RowRefs<Traits>(hits.begin() + 1, hits.end()));
+      out.push_back(std::move(merged));
+      continue;
+    }
+    Row made = rows.empty() ? Traits::NewRow(account, granularity, currency, monthly) : Traits::CopyBase(*rows.front());
+    made.Base.Timestamp = slot;
+    out.push_back(std::move(made));
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Row& a, const Row& b) { return a.Base.Timestamp < b.Base.Timestamp; });
+  return out;
 }
 
 }  // namespace nurv::provider::common

@@ -111,3 +111,64 @@ void TencentResourceBill::AfterFind() {
 }
 
 }  // namespace nurv::provider::tencent::model
+
+namespace nurv::provider::tencent::model {
+
+TencentTagBillResource& TencentResourceBill::GetTagBill(std::string_view key, std::string_view value) {
+  for (auto& t : TagBills) {
+    if (t.TagKey == key && t.TagVal == value) return t;
+  }
+  TencentTagBillResource t;
+  t.TagKey = key;
+  t.TagVal = value;
+  t.Granularity = Base.Granularity;
+  t.Timestamp = Base.Timestamp;
+  t.Currency = Base.Currency;
+  t.ResourceTypeCode = ResourceTypeCode;
+  t.ResourceTypeName = ResourceTypeName;
+  t.Dim = Dim;
+  t.ResourceId = ResourceId;
+  t.NRN = NRN;
+  t.Alias = Alias;
+  return TagBills.emplace_back(std::move(t));
+}
+
+void TencentResourceBill::Merge(const std::vector<const TencentResourceBill*>& others) {
+  for (const auto* o : others) {
+    Bill.Merge(o->Bill);
+    MergeChargeItems(ChargeItems, o->ChargeItems);
+    for (const auto& t : o->TagBills) {
+      auto& mine = GetTagBill(t.TagKey, t.TagVal);
+      mine.Bill.Merge(t.Bill);
+      MergeChargeItems(mine.ChargeItems, t.ChargeItems);
+    }
+  }
+}
+
+bool TencentResourceBill::HasTag(const std::optional<base::Tags>& filter) const {
+  if (!filter || filter->Key.empty() || !filter->Values || filter->Values->empty()) return true;
+  for (const auto& t : TagBills) {
+    if (t.TagKey == filter->Key) return filter->ContainsValue(t.TagVal);
+  }
+  return filter->ContainsValue("unassigned");
+}
+
+TencentResourceBill TencentResourceBill::CopyBase() const {
+  TencentResourceBill r;
+  r.Model = Model;
+  r.Base = Base;
+  r.Base.Id.clear();
+  r.Base.Timestamp.clear();
+  r.ResourceId = ResourceId;
+  r.NRN = NRN;
+  r.Alias = Alias;
+  r.Dim = Dim;
+  r.Dim.ChargeType.clear();
+  r.Location = Location;
+  r.ZoneName = ZoneName;
+  r.ResourceTypeCode = ResourceTypeCode;
+  r.ResourceTypeName = ResourceTypeName;
+  return r;
+}
+
+}  // namespace nurv::provider::tencent::model

@@ -76,6 +76,19 @@ struct TencentResourceBill {
   void BeforeCreate();
   // Copies the row's context into its tag-bill entries.
   void AfterFind();
+
+  // The entry of that tag key and value, appended (with the row's context,
+  // no charge items, zero amounts) when missing.
+  TencentTagBillResource& GetTagBill(std::string_view key, std::string_view value);
+  // Adds other rows of the same resource: amounts, charge items by name and
+  // code, tag-bill entries by key and value. Identity and dimensions stay.
+  void Merge(const std::vector<const TencentResourceBill*>& others);
+  // Absent filter, empty key or no values: true; else the first entry of the
+  // key decides; without one, true only when the values hold "unassigned".
+  bool HasTag(const std::optional<base::Tags>& filter) const;
+  // Identity and dimensions without id, timestamp, charge type, amounts,
+  // charge items and tag bills.
+  TencentResourceBill CopyBase() const;
 };
 
 }  // namespace nurv::provider::tencent::model

@@ -5,45 +5,30 @@ namespace nurv::provider::tencent::model {
 namespace pc = nurv::provider::common;
 using Row = TencentGroupBill;
 
-std::span<const pc::DimColumn<Row>> TencentGroupBillTraits::Dims() {
-  static const pc::DimColumn<Row> dims[] = {
-      {"service", "service_name", "service_code", "serviceName", [](const Row& r) { return r.Dim.ServiceName; },
-       [](const Row& r) { return r.Dim.ServiceCode; }},
-      {"region", "region_name", "region_code", "regionName", [](const Row& r) { return r.Dim.RegionName; },
-       [](const Row& r) { return r.Dim.RegionCode; }},
-      {"project", "project_name", "", "projectName", [](const Row& r) { return r.Dim.ProjectName; },
-       [](const Row&) { return std::string(); }},
-      {"operator", "operator_id", "operator_name", "operatorId", [](const Row& r) { return r.Dim.OperatorId; },
-       [](const Row& r) { return r.Dim.OperatorName; }},
-      {"owner", "owner_id", "owner_name", "ownerId", [](const Row& r) { return r.Dim.OwnerId; },
-       [](const Row& r) { return r.Dim.OwnerName; }},
-      {"chargeType", "charge_type", "", "chargeType", [](const Row& r) { return r.Dim.ChargeType; },
-       [](const Row&) { return std::string(); }},
-  };
-  return dims;
+std::vector<base::Tags> TencentResourceBillTraits::TagListOf(const TencentResourceBill& r) {
+  std::vector<base::Tags> out;
+  for (const auto& t : r.TagBills) out.push_back(base::Tags{t.TagKey, std::vector<std::string>{t.TagVal}});
+  return out;
 }
 
-std::span<const std::string_view> TencentGroupBillTraits::AmountColumns() {
-  static constexpr std::string_view cols[] = {"original_cost",  "real_cost",           "voucher_pay_amount",
-                                              "cash_pay_amount", "incentive_pay_amount", "on_demand_amount"};
-  return cols;
-}
-
-pc::Figures TencentGroupBillTraits::FiguresOf(const Row& r) {
-  const auto& b = r.Bill;
-  return pc::Figures{b.Price(), b.Discount(), b.Invoice(), b.Coupon(), b.Payment(), b.Arrears()};
-}
-
-std::optional<std::string> TencentGroupBillTraits::TagValueOf(const Row& r, std::string_view key) {
-  for (const auto& t : r.TagBills) {
-    if (t.TagKey == key) return t.TagVal;
+TencentResourceBill TencentResourceBillTraits::NewRow(const base::Account& account, std::string_view granularity,
+                                                      std::string_view currency, bool monthly) {
+  TencentResourceBill r;
+  r.Base.AccountId = account.Id;
+  r.Base.AccountType = account.Type;
+  r.Base.UserId = account.UserId;
+  r.Base.Version = "v1";
+  r.Base.Granularity = granularity;
+  r.Base.Currency = currency;
+  if (monthly) {
+    const std::string u = "unknown";
+    const std::string charge_type;
+    r.Dim = TencentDim{u, u, u, u, u, u, u, u, u, charge_type};
   }
-  return std::nullopt;
+  return r;
 }
 
-std::string_view TencentGroupBillTraits::CurrencyFor(std::string_view location) {
-  return location == "china" ? "CNY" : "USD";
-}
+std::string GetCurrency(const ResourceRefs& rows) { return rows.empty() ? "CNY" : rows.front()->Base.Currency; }
 
 pc::Figures Figures(const Row& r) { return TencentGroupBillTraits::FiguresOf(r); }
 

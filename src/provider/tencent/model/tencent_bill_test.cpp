@@ -248,3 +248,80 @@ TEST(TencentGroupBillList, TraitsThroughTheFramework) {
 
 }  // namespace
 }  // namespace nurv::provider::tencent::model
+
+namespace nurv::provider::tencent::model {
+namespace {
+
+TencentResourceBill ResourceRow(std::string ts, std::string charge_type, std::string_view cost) {
+  TencentResourceBill r;
+  r.Base = GoldenBase();
+  r.Base.Granularity = ts.size() == 7 ? "monthly" : "daily";
+  r.Base.Timestamp = std::move(ts);
+  r.Dim = GoldenDim();
+  r.Dim.ChargeType = std::move(charge_type);
+  r.NRN = "nrn-ins-abc";
+  r.ResourceId = "ins-abc";
+  r.Bill.RealCost = D(cost);
+  r.Bill.CashPayAmount = D(cost);
+  TencentBillChargeItemBySpec spec;
+  spec.AmountsByType.push_back({"扣费", r.Bill});
+  r.ChargeItems.push_back({"n", "c", {spec}});
+  r.GetTagBill("team", "a").Bill.Merge(r.Bill);
+  return r;
+}
+
+TEST(TencentResourceBillList, FulFillMergesSlotsAndNamesGaps) {
+  base::Account account;
+  account.Id = "account0001";
+  std::vector<TencentResourceBill> rows = {ResourceRow("2024-05-02", "按量计费", "1"),
+                                           ResourceRow("2024-05-02", "包年包月", "2"),
+                                           ResourceRow("2024-05-04", "按量计费", "4")};
+  const auto refs = common::Refs<TencentResourceBillTraits>(rows);
+  nurv::common::TimePeriod days{"2024-05-01", "2024-05-04"};
+  auto filled = common::FulFill<TencentResourceBillTraits>(refs, account, days, "CNY", "daily");
+  ASSERT_EQ(filled.size(), 4u);
+  EXPECT_EQ(filled[1].Base.Timestamp, "2024-05-02");
+  EXPECT_EQ(filled[1].Bill.RealCost, D("3"));  // both charge types of the slot
+  ASSERT_EQ(filled[1].ChargeItems.size(), 1u);
+  EXPECT_EQ(filled[1].ChargeItems[0].BySpec[0].Invoice(), D("3"));
+  ASSERT_EQ(filled[1].TagBills.size(), 1u);
+  EXPECT_EQ(filled[1].TagBills[0].Bill.RealCost, D("3"));
+  for (size_t i : {0u, 2u}) {  // daily gaps keep the resource's name
+    EXPECT_EQ(filled[i].NRN, "nrn-ins-abc") << i;
+    EXPECT_EQ(filled[i].Bill.RealCost, Decimal()) << i;
+    EXPECT_TRUE(filled[i].ChargeItems.empty());
+  }
+  EXPECT_EQ(rows[0].Bill.RealCost, D("1"));  // inputs untouched
+
+  nurv::common::TimePeriod months{"2024-04", "2024-05"};
+  auto empty = common::FulFill<TencentResourceBillTraits>({}, account, months, "USD", "monthly");
+  ASSERT_EQ(empty.size(), 2u);
+  EXPECT_EQ(empty[0].Dim.OwnerId, "unknown");
+  EXPECT_EQ(empty[0].Dim.ChargeType, "");
+  EXPECT_EQ(empty[0].Base.Currency, "USD");
+  auto empty_days = common::FulFill<TencentResourceBillTraits>({}, account, days, "USD", "daily");
+  EXPECT_EQ(empty_days[0].Dim.OwnerId, "");
+
+  EXPECT_EQ(GetCurrency({}), "CNY");
+  EXPECT_EQ(common::SumAsAmount<TencentResourceBillTraits>({}, &common::Figures::Invoice, "CNY").Currency, "CNY");
+}
+
+TEST(TencentResourceBill, HasTag) {
+  TencentResourceBill r;
+  r.GetTagBill("k", "x");
+  struct Case {
+    std::optional<base::Tags> filter;
+    bool want;
+  } cases[] = {
+      {std::nullopt, true},
+      {base::Tags{"k", std::vector<std::string>{"x"}}, true},
+      {base::Tags{"k", std::vector<std::string>{"y"}}, false},
+      {base::Tags{"other", std::vector<std::string>{"x"}}, false},
+      {base::Tags{"other", std::vector<std::string>{"x", "unassigned"}}, true},
+      {base::Tags{"k", std::vector<std::string>{}}, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(r.HasTag(c.filter), c.want) << (c.filter ? c.filter->Key : "none");
+}
+
+}  // namespace
+}  // namespace nurv::provider::tencent::model
