@@ -172,3 +172,72 @@ TencentResourceBill TencentResourceBill::CopyBase() const {
 }
 
 }  // namespace nurv::provider::tencent::model
+
+namespace nurv::provider::tencent::model {
+
+namespace {
+
+std::pair<std::string, std::string> TagOf(const BillTagInfo& t) {
+  return {t.TagKey.value_or(""), t.TagValue.value_or("")};
+}
+
+}  // namespace
+
+TencentTagBill& TencentGroupBill::GetTagBill(std::string_view key, std::string_view value) {
+  for (auto& t : TagBills) {
+    if (t.TagKey == key && t.TagVal == value) return t;
+  }
+  TencentTagBill t;
+  t.TagKey = key;
+  t.TagVal = value;
+  t.Granularity = Base.Granularity;
+  t.Timestamp = Base.Timestamp;
+  t.Currency = Base.Currency;
+  t.Dim = Dim;
+  return TagBills.emplace_back(std::move(t));
+}
+
+void TencentGroupBill::Add(const std::vector<BillDetail>& lines) {
+  AddChargeItems(ChargeItems, lines);
+  for (const auto& line : lines) {
+    for (const auto& tag : line.Tags) {
+      const auto [k, v] = TagOf(tag);
+      AddChargeItems(GetTagBill(k, v).ChargeItems, {line});
+    }
+  }
+  ByTag_ByRid by_tag;
+  for (const auto& line : lines) {
+    for (const auto& tag : line.Tags) {
+      const auto [k, v] = TagOf(tag);
+      by_tag[k][v][getResourceId(line)] = 0;
+    }
+  }
+  std::vector<base::Tags> list;
+  for (const auto& [k, values] : by_tag) {
+    std::vector<std::string> vs;
+    for (const auto& [v, rids] : values) vs.push_back(v);
+    list.push_back(base::Tags{k, std::move(vs)});
+  }
+  TagList = std::move(list);
+  ResourceCountByTagAndRid = std::move(by_tag);
+  Bill.AddAmountItem(lines);
+  ByRid by_rid;
+  for (const auto& line : lines) ++by_rid[getResourceId(line)];
+  ResourceCount = static_cast<int64_t>(by_rid.size());
+  ResourceCountByRid = std::move(by_rid);
+}
+
+void TencentResourceBill::Add(const std::vector<BillDetail>& lines) {
+  AddChargeItems(ChargeItems, lines, true);
+  for (const auto& line : lines) {
+    for (const auto& tag : line.Tags) {
+      const auto [k, v] = TagOf(tag);
+      auto& entry = GetTagBill(k, v);
+      AddChargeItems(entry.ChargeItems, {line}, true);
+      entry.Bill.AddAmountItem({line});
+    }
+  }
+  Bill.AddAmountItem(lines);
+}
+
+}  // namespace nurv::provider::tencent::model

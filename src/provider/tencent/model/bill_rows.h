@@ -46,6 +46,10 @@ struct TencentGroupBill {
 
   static void Describe(nurv::common::RecordBuilder<TencentGroupBill>& b);
   static constexpr std::string_view TableName() { return "tencent_group_bill_v2"; }
+  // Folds bill-detail lines in: charge items, tag bills, tag list, amounts,
+  // resource counts. Call once per row: the tag list and counts are replaced.
+  void Add(const std::vector<BillDetail>& lines);
+  TencentTagBill& GetTagBill(std::string_view key, std::string_view value);
   // "gbill-" + MD5 of the sixteen key fields; stamps the write.
   void BeforeCreate();
 };
@@ -72,6 +76,9 @@ struct TencentResourceBill {
 
   static void Describe(nurv::common::RecordBuilder<TencentResourceBill>& b);
   static constexpr std::string_view TableName() { return "tencent_resource_bill_v2"; }
+  // Folds bill-detail lines in: charge items (with configurations), tag-bill
+  // entries (full amounts to each tag of a line), then the row's amounts.
+  void Add(const std::vector<BillDetail>& lines);
   // "rbill-" + MD5 of the key with the nested Dim; stamps the write.
   void BeforeCreate();
   // Copies the row's context into its tag-bill entries.

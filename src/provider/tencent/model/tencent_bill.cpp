@@ -72,6 +72,12 @@ void BillDetailComponent::Describe(nurv::common::RecordBuilder<BillDetailCompone
   NURV_FIELD(b, ItemCode, "ItemCode");
   NURV_FIELD(b, ComponentCode, "ComponentCode");
   NURV_FIELD(b, ContractPrice, "ContractPrice");
+  NURV_FIELD(b, ComponentConfig, "ComponentConfig");
+}
+
+void BillDetailComponentConfig::Describe(nurv::common::RecordBuilder<BillDetailComponentConfig>& b) {
+  NURV_FIELD(b, Name, "Name");
+  NURV_FIELD(b, Value, "Value");
 }
 
 void BillTagInfo::Describe(nurv::common::RecordBuilder<BillTagInfo>& b) {
@@ -257,6 +263,27 @@ void TencentBillChargeItemBySpec::MergeAmount(const TencentBillItemAmountList& a
   }
 }
 
+void TencentBillChargeItemBySpec::addConfiguration(const std::vector<BillDetailComponentConfig>& entries) {
+  Configuration c;
+  for (const auto& e : entries) {
+    if (e.Name && e.Value) c[*e.Name] = *e.Value;
+  }
+  if (c.empty()) return;
+  Configurations.push_back(std::move(c));
+  Configurations = uniqueTencentConfigurations(Configurations);
+}
+
+std::vector<Configuration> uniqueTencentConfigurations(const std::vector<Configuration>& in) {
+  std::map<std::string, Configuration> by_text;  // ordered by the canonical text's bytes
+  for (const auto& c : in) {
+    if (!c.empty()) by_text[nurv::common::ToJson(c)] = c;
+  }
+  std::vector<Configuration> out;
+  out.reserve(by_text.size());
+  for (auto& [text, c] : by_text) out.push_back(std::move(c));
+  return out;
+}
+
 void TencentBillChargeItem::Describe(nurv::common::RecordBuilder<TencentBillChargeItem>& b) {
   NURV_FIELD(b, Name, "name");
   NURV_FIELD(b, Code, "code");
@@ -282,6 +309,8 @@ void TencentBillChargeItem::Merge(const TencentBillChargeItem& other) {
     s.MergePrice(in.PriceByUnit);
     s.MergeUsage(in.UsageByUnit);
     s.MergeRunningPeriod(in.RunningPeriodByUnit);
+    s.Configurations.insert(s.Configurations.end(), in.Configurations.begin(), in.Configurations.end());
+    s.Configurations = uniqueTencentConfigurations(s.Configurations);
     s.MergeAmount(in.AmountsByType);
   }
 }
@@ -294,12 +323,14 @@ static TencentBillChargeItem& FindItem(TencentBillChargeItemList& items, const s
   return items.emplace_back(TencentBillChargeItem{name, code, {}});
 }
 
-void AddChargeItems(TencentBillChargeItemList& items, const std::vector<BillDetail>& lines) {
+void AddChargeItems(TencentBillChargeItemList& items, const std::vector<BillDetail>& lines,
+                    bool with_configurations) {
   for (const auto& line : lines) {
     const std::string pay_mode = line.PayModeName.value_or("");
     for (const auto& c : line.ComponentSet) {
       auto& item = FindItem(items, ItemText(c.ItemCodeName), ItemText(c.ItemCode));
       auto& spec = item.GetSpec(c.ComponentCodeName.value_or(""), c.ComponentCode.value_or(""), pay_mode);
+      if (with_configurations) spec.addConfiguration(c.ComponentConfig);
       spec.AddAmountComp(pay_mode, line.ActionTypeName.value_or(""), c);
       spec.AddPriceComp(c);
       spec.AddUsageComp(c);

@@ -30,10 +30,16 @@ bool IsOnDemand(std::string_view pay_mode);
 
 // Billing API records (bill-detail items and their components); absent texts
 // stay nullopt.
+struct BillDetailComponentConfig {
+  std::optional<std::string> Name, Value;
+  static void Describe(nurv::common::RecordBuilder<BillDetailComponentConfig>& b);
+};
+
 struct BillDetailComponent {
   std::optional<std::string> ComponentCodeName, ItemCodeName, SinglePrice, PriceUnit, UsedAmount, UsedAmountUnit,
       TimeSpan, TimeUnitName, Cost, RealCost, VoucherPayAmount, CashPayAmount, IncentivePayAmount, ItemCode,
       ComponentCode, ContractPrice;
+  std::vector<BillDetailComponentConfig> ComponentConfig;
   static void Describe(nurv::common::RecordBuilder<BillDetailComponent>& b);
 };
 
@@ -110,7 +116,15 @@ struct TencentBillChargeItemBySpec {
   void MergeUsage(const std::vector<base::UnitValue>& values);
   void MergeRunningPeriod(const std::vector<base::UnitValue>& values);
   void MergeAmount(const TencentBillItemAmountList& amounts);
+  // Adds the configuration of a component's entries (absent names or values
+  // skipped, later names win); an empty one changes nothing.
+  void addConfiguration(const std::vector<BillDetailComponentConfig>& entries);
 };
+
+using Configuration = std::map<std::string, std::string>;
+// The distinct non-empty configurations ordered by their canonical JSON
+// text (keys in byte order).
+std::vector<Configuration> uniqueTencentConfigurations(const std::vector<Configuration>& in);
 
 struct TencentBillChargeItem {
   std::string Name, Code;
@@ -123,8 +137,10 @@ struct TencentBillChargeItem {
 using TencentBillChargeItemList = std::vector<TencentBillChargeItem>;
 
 // Folds every component of the lines into the charge items (found by name
-// and code, specs by spec, detail and pay mode).
-void AddChargeItems(TencentBillChargeItemList& items, const std::vector<BillDetail>& lines);
+// and code, specs by spec, detail and pay mode); resource rows keep the
+// components' configurations too.
+void AddChargeItems(TencentBillChargeItemList& items, const std::vector<BillDetail>& lines,
+                    bool with_configurations = false);
 // Merges charge items by name and code.
 void MergeChargeItems(TencentBillChargeItemList& into, const TencentBillChargeItemList& from);
 

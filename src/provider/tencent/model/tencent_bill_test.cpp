@@ -325,3 +325,70 @@ TEST(TencentResourceBill, HasTag) {
 
 }  // namespace
 }  // namespace nurv::provider::tencent::model
+
+namespace nurv::provider::tencent::model {
+namespace {
+
+TEST(TencentConfigurations, UniqueAndOrdered) {
+  using C = Configuration;
+  struct Case {
+    std::vector<C> in;
+    std::vector<C> want;
+  } cases[] = {
+      {{{{"b", "1"}}, {{"a", "2"}}}, {{{"a", "2"}}, {{"b", "1"}}}},
+      {{{{"a", "1"}}, {{"a", "1"}, {"b", "1"}}}, {{{"a", "1"}, {"b", "1"}}, {{"a", "1"}}}},
+      {{{}, {{"a", "1"}}, {{"a", "1"}}}, {{{"a", "1"}}}},
+      {{}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(uniqueTencentConfigurations(c.in), c.want);
+
+  TencentBillChargeItemBySpec spec;
+  spec.addConfiguration({{"k", std::nullopt}, {std::nullopt, "v"}});
+  EXPECT_TRUE(spec.Configurations.empty());
+  spec.addConfiguration({{"k", "1"}, {"k", "2"}, {"e", ""}});
+  ASSERT_EQ(spec.Configurations.size(), 1u);
+  EXPECT_EQ(spec.Configurations[0], (C{{"e", ""}, {"k", "2"}}));
+}
+
+TEST(TencentRows, AddFoldsLines) {
+  BillDetailComponent c;
+  c.RealCost = "1";
+  c.CashPayAmount = "1";
+  c.ComponentConfig = {{"cpu", "2"}};
+  auto line = [&](std::string rid, std::vector<BillTagInfo> tags) {
+    BillDetail d;
+    d.PayModeName = "按量计费";
+    d.ResourceId = std::move(rid);
+    d.ComponentSet = {c};
+    d.Tags = std::move(tags);
+    return d;
+  };
+  std::vector<BillDetail> lines;
+  for (int i = 0; i < 5; ++i) lines.push_back(line("r1", {{"env", "prod"}, {"team", std::nullopt}}));
+  lines.push_back(line("r2", {}));
+  lines.push_back(line("r2", {}));
+
+  TencentGroupBill g;
+  g.Add(lines);
+  EXPECT_EQ(g.ResourceCount, 2);
+  EXPECT_EQ((*g.ResourceCountByRid)["r1"], 5);
+  EXPECT_EQ(g.TagBills.size(), 2u);
+  EXPECT_EQ(g.TagBills[1].TagVal, "");
+  EXPECT_EQ(g.Bill.RealCost, D("7"));
+  EXPECT_EQ(g.Bill.OnDemandAmount, D("7"));
+  EXPECT_TRUE(g.ChargeItems[0].BySpec[0].Configurations.empty());
+  g.Add({line("r3", {})});  // a second Add: amounts add up, counts are replaced
+  EXPECT_EQ(g.Bill.RealCost, D("8"));
+  EXPECT_EQ(g.ResourceCount, 1);
+
+  TencentResourceBill r;
+  r.Add(lines);
+  EXPECT_EQ(r.Bill.RealCost, D("7"));
+  ASSERT_EQ(r.TagBills.size(), 2u);
+  EXPECT_EQ(r.TagBills[0].Bill.RealCost, D("5"));  // each tag gets the line's full amounts
+  EXPECT_EQ(r.TagBills[1].Bill.RealCost, D("5"));
+  ASSERT_EQ(r.ChargeItems[0].BySpec[0].Configurations.size(), 1u);
+}
+
+}  // namespace
+}  // namespace nurv::provider::tencent::model
