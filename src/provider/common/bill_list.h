@@ -63,6 +63,21 @@ struct Figures {
 };
 using Figure = Decimal Figures::*;
 
+// Period and currency of a row: in its BillBase `Base`, or (tag bills) in
+// fields of its own.
+template <class Row>
+const std::string& GranularityOf(const Row& r) {
+  if constexpr (requires { r.Base.Granularity; }) return r.Base.Granularity; else return r.Granularity;
+}
+template <class Row>
+const std::string& TimestampOf(const Row& r) {
+  if constexpr (requires { r.Base.Timestamp; }) return r.Base.Timestamp; else return r.Timestamp;
+}
+template <class Row>
+const std::string& CurrencyOf(const Row& r) {
+  if constexpr (requires { r.Base.Currency; }) return r.Base.Currency; else return r.Currency;
+}
+
 inline constexpr std::string_view kTotal = "total";
 inline constexpr std::string_view kTagPrefix = "tag::";
 
@@ -127,8 +142,8 @@ template <class Traits>
 std::map<std::string, RowRefs<Traits>> GroupByTimestamp(const RowRefs<Traits>& rows) {
   std::map<std::string, RowRefs<Traits>> out;
   if (rows.empty()) return out;
-  const bool monthly = rows.front()->Base.Granularity == "monthly";
-  for (const auto* r : rows) out[monthly ? MonthKey(r->Base.Timestamp) : r->Base.Timestamp].push_back(r);
+  const bool monthly = GranularityOf(*rows.front()) == "monthly";
+  for (const auto* r : rows) out[monthly ? MonthKey(TimestampOf(*r)) : TimestampOf(*r)].push_back(r);
   return out;
 }
 
@@ -185,7 +200,7 @@ Decimal Sum(const RowRefs<Traits>& rows, Figure f) {
 // zero), in the on-demand or subscription part and the total.
 template <class Traits>
 base::Amount RowAmount(const typename Traits::Row& row, const Decimal& value) {
-  base::Amount a = base::NewAmount(row.Base.Currency);
+  base::Amount a = base::NewAmount(CurrencyOf(row));
   const double v = value.Round(6).ToDouble();
   a.Total = v;
   (Traits::IsOnDemand(row) ? a.OnDemand : a.Subscription) = v;
@@ -212,7 +227,7 @@ Decimal SumWithExchange(const RowRefs<Traits>& rows, const base::ExchangeSet& se
                         Figure f) {
   Decimal s;
   for (const auto* r : rows) {
-    const auto rate = set.GetRate(r->Base.Timestamp, r->Base.Currency, target);
+    const auto rate = set.GetRate(TimestampOf(*r), CurrencyOf(*r), target);
     s += (Traits::FiguresOf(*r).*f) * Decimal::FromDouble(rate.Rate);
   }
   return s;
@@ -222,8 +237,8 @@ Decimal SumWithExchange(const RowRefs<Traits>& rows, const base::ExchangeSet& se
 // summed per on-demand and subscription part, then the lightweight estimate.
 template <class Traits>
 base::Bill ToBill(const RowRefs<Traits>& rows, const nurv::common::ZonedTime& now) {
-  const auto& first = rows.front()->Base;
-  base::Bill bill = base::NewBill(first.Granularity, first.Timestamp, first.Currency);
+  const auto& first = *rows.front();
+  base::Bill bill = base::NewBill(GranularityOf(first), TimestampOf(first), CurrencyOf(first));
   static constexpr Figure kFigures[] = {&Figures::Price,   &Figures::Discount, &Figures::Invoice,
                                         &Figures::Coupon,  &Figures::Payment,  &Figures::Arrears};
   Decimal on[6], sub[6];
@@ -235,7 +250,7 @@ base::Bill ToBill(const RowRefs<Traits>& rows, const nurv::common::ZonedTime& no
   base::OptAmount* targets[] = {&bill.Price, &bill.Discount.Curr, &bill.Invoice.Curr,
                              &bill.Coupon, &bill.Payment.Curr, &bill.Arrears};
   for (int i = 0; i < 6; ++i) {
-    base::Amount a = base::NewAmount(first.Currency);
+    base::Amount a = base::NewAmount(CurrencyOf(first));
     a.OnDemand = on[i].ToDouble();
     a.Subscription = sub[i].ToDouble();
     a.Total = a.OnDemand + a.Subscription;
@@ -248,7 +263,7 @@ base::Bill ToBill(const RowRefs<Traits>& rows, const nurv::common::ZonedTime& no
 // A row's bill: each figure as RowAmount, then the lightweight estimate.
 template <class Traits>
 base::Bill RowBill(const typename Traits::Row& row, const nurv::common::ZonedTime& now) {
-  base::Bill bill = base::NewBill(row.Base.Granularity, row.Base.Timestamp, row.Base.Currency);
+  base::Bill bill = base::NewBill(GranularityOf(row), TimestampOf(row), CurrencyOf(row));
   const Figures f = Traits::FiguresOf(row);
   bill.Price = RowAmount<Traits>(row, f.Price);
   bill.Discount.Curr = RowAmount<Traits>(row, f.Discount);
@@ -276,8 +291,8 @@ std::optional<base::ABillGroup> ToABillGroup(const RowRefs<Traits>& rows, std::s
                                              std::string_view key, std::string_view desc, bool skip_rows,
                                              const nurv::common::ZonedTime& now) {
   if (group_by.starts_with(kTagPrefix)) return std::nullopt;
-  const auto& first = rows.front()->Base;
-  base::ABillGroup g = base::NewABillGroup(key, desc, first.Granularity, first.Timestamp, first.Currency);
+  const auto& first = *rows.front();
+  base::ABillGroup g = base::NewABillGroup(key, desc, GranularityOf(first), TimestampOf(first), CurrencyOf(first));
   g.Bill = ToBill<Traits>(rows, now);
   for (const auto* r : rows) g.ResourceCount += Traits::ResourceCountOf(*r);
   if (skip_rows) return g;
@@ -296,8 +311,8 @@ base::ABillList ToABills(const RowRefs<Traits>& rows, const base::Account& accou
                          bool skip_rows, const nurv::common::ZonedTime& now) {
   base::ABillList out;
   for (const auto& [ts, period] : GroupByTimestamp<Traits>(rows)) {
-    const auto& first = period.front()->Base;
-    base::ABill bill = base::NewABill(account, ts, first.Granularity, first.Currency, group_by);
+    const auto& first = *period.front();
+    base::ABill bill = base::NewABill(account, ts, GranularityOf(first), CurrencyOf(first), group_by);
     const auto grouped = GroupBills<Traits>(period, group_by);
     for (const auto& [key, members] : grouped.rows) {
       if (members.empty()) continue;

@@ -30,7 +30,12 @@ std::span<const common::DimColumn<R>> TencentDims() {
   return dims;
 }
 
-// What both Tencent rows share: tables, amounts and their figures.
+// The amounts of a row; a group tag bill has them in its charge items.
+inline const TencentBill& BillOf(const TencentGroupBill& r) { return r.Bill; }
+inline const TencentBill& BillOf(const TencentResourceBill& r) { return r.Bill; }
+inline TencentBill BillOf(const TencentTagBill& r) { return Sum(r.ChargeItems); }
+
+// What the Tencent rows share: tables, dimensions, amounts and their figures.
 template <class R>
 struct TencentRowTraits {
   using Row = R;
@@ -43,15 +48,20 @@ struct TencentRowTraits {
     return cols;
   }
   static common::Figures FiguresOf(const Row& r) {
-    const auto& b = r.Bill;
+    const auto& b = BillOf(r);
     return common::Figures{b.Price(), b.Discount(), b.Invoice(), b.Coupon(), b.Payment(), b.Arrears()};
   }
   static bool IsOnDemand(const Row& r) { return model::IsOnDemand(r.Dim.ChargeType); }
   static std::optional<std::string> TagValueOf(const Row& r, std::string_view key) {
-    for (const auto& t : r.TagBills) {
-      if (t.TagKey == key) return t.TagVal;
+    if constexpr (requires { r.TagBills; }) {
+      for (const auto& t : r.TagBills) {
+        if (t.TagKey == key) return t.TagVal;
+      }
+      return std::nullopt;
+    } else {
+      if (r.TagKey == key) return r.TagVal;
+      return std::nullopt;
     }
-    return std::nullopt;
   }
   // "CNY" for accounts located in china, "USD" otherwise.
   static std::string_view CurrencyFor(std::string_view location) { return location == "china" ? "CNY" : "USD"; }
@@ -74,6 +84,16 @@ struct TencentResourceBillTraits : TencentRowTraits<TencentResourceBill> {
 };
 
 using ResourceRefs = common::RowRefs<TencentResourceBillTraits>;
+
+// Tag bills of group rows: amounts from their charge items; split sums of
+// an empty list are in "XXX" (no currency).
+struct TencentTagBillTraits : TencentRowTraits<TencentTagBill> {
+  static constexpr std::string_view kNoCurrency = "XXX";
+  static int64_t ResourceCountOf(const Row& r) { return r.ResourceCount; }
+  static std::vector<base::Tags> TagListOf(const Row& r) {
+    return {base::Tags{r.TagKey, std::vector<std::string>{r.TagVal}}};
+  }
+};
 // The first row's currency; "CNY" for an empty list.
 std::string GetCurrency(const ResourceRefs& rows);
 

@@ -208,16 +208,26 @@ void TencentBillChargeItemBySpec::Describe(nurv::common::RecordBuilder<TencentBi
   NURV_FIELD(b, AmountsByType, "amountsByType");
 }
 
-Decimal TencentBillChargeItemBySpec::Invoice() const {
-  Decimal s;
-  for (const auto& a : AmountsByType) s = s.Add(a.Bill.RealCost);
-  return s;
+Decimal TencentBillChargeItemBySpec::Invoice() const { return Sum().RealCost; }
+
+Decimal TencentBillChargeItemBySpec::OnDemand() const { return Sum().OnDemandAmount; }
+
+TencentBill TencentBillChargeItemBySpec::Sum() const {
+  TencentBill b;
+  for (const auto& a : AmountsByType) b.Merge(a.Bill);
+  return b;
 }
 
-Decimal TencentBillChargeItemBySpec::OnDemand() const {
-  Decimal s;
-  for (const auto& a : AmountsByType) s = s.Add(a.Bill.OnDemandAmount);
-  return s;
+TencentBill TencentBillChargeItem::Sum() const {
+  TencentBill b;
+  for (const auto& s : BySpec) b.Merge(s.Sum());
+  return b;
+}
+
+TencentBill Sum(const TencentBillChargeItemList& items) {
+  TencentBill b;
+  for (const auto& i : items) b.Merge(i.Sum());
+  return b;
 }
 
 void TencentBillChargeItemBySpec::AddAmountComp(std::string_view charge_type, std::string_view item_type,

@@ -108,6 +108,8 @@ struct TencentBillChargeItemBySpec {
 
   Decimal Invoice() const;
   Decimal OnDemand() const;
+  // The amounts of every transaction type added up.
+  TencentBill Sum() const;
   void AddAmountComp(std::string_view charge_type, std::string_view item_type, const BillDetailComponent& c);
   void AddPriceComp(const BillDetailComponent& c);
   void AddUsageComp(const BillDetailComponent& c);
@@ -133,8 +135,10 @@ struct TencentBillChargeItem {
 
   TencentBillChargeItemBySpec& GetSpec(std::string_view spec, std::string_view detail, std::string_view charge_type);
   void Merge(const TencentBillChargeItem& other);
+  TencentBill Sum() const;
 };
 using TencentBillChargeItemList = std::vector<TencentBillChargeItem>;
+TencentBill Sum(const TencentBillChargeItemList& items);
 
 // Folds every component of the lines into the charge items (found by name
 // and code, specs by spec, detail and pay mode); resource rows keep the

@@ -392,3 +392,38 @@ TEST(TencentRows, AddFoldsLines) {
 
 }  // namespace
 }  // namespace nurv::provider::tencent::model
+
+namespace nurv::provider::tencent::model {
+namespace {
+
+TEST(TencentTagBillList, SumsAndBill) {
+  auto tag = [](std::string charge_type, std::string_view cost) {
+    TencentTagBill t;
+    t.TagKey = "env";
+    t.TagVal = "prod";
+    t.Granularity = "monthly";
+    t.Timestamp = "2024-05";
+    t.Currency = "USD";
+    t.Dim.ChargeType = std::move(charge_type);
+    TencentBillChargeItemBySpec spec;
+    spec.AmountsByType.push_back({"扣费", TencentBill{{}, D(cost), {}, {}, {}, {}}});
+    t.ChargeItems.push_back({"n", "c", {spec}});
+    return t;
+  };
+  using T = TencentTagBillTraits;
+  EXPECT_EQ(common::SumAsAmount<T>({}, &common::Figures::Invoice, T::kNoCurrency).Currency, "XXX");
+  std::vector<TencentTagBill> tags = {tag("按量计费", "1.0000005"), tag("包年包月", "2")};
+  const auto refs = common::Refs<T>(tags);
+  auto amount = common::SumAsAmount<T>(refs, &common::Figures::Invoice, T::kNoCurrency);
+  EXPECT_EQ(amount.Currency, "USD");
+  EXPECT_DOUBLE_EQ(amount.OnDemand, 1.000001);
+  auto bill = common::ToBill<T>(refs, nurv::common::ZonedTime::DateUtc(2024, 6, 10));
+  EXPECT_DOUBLE_EQ(bill.Invoice.Curr->Total, 3);
+  auto groups = common::GroupBillKey<T>(refs, "tag::env");
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups.begin()->first, "env=prod");
+  EXPECT_EQ(groups.begin()->second.Key, "prod");
+}
+
+}  // namespace
+}  // namespace nurv::provider::tencent::model
