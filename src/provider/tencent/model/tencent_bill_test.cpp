@@ -427,3 +427,41 @@ TEST(TencentTagBillList, SumsAndBill) {
 
 }  // namespace
 }  // namespace nurv::provider::tencent::model
+
+#include "provider/tencent/model/conversions.h"
+
+namespace nurv::provider::tencent::model {
+namespace {
+
+TEST(TencentConversions, OrderAndSimple) {
+  TencentBillItemAmountList amounts = {{"A", TencentBill{{}, D("10"), {}, {}, {}, {}}},
+                                       {"B", TencentBill{{}, D("4"), {}, {}, {}, {}}},
+                                       {"C", TencentBill{{}, D("10"), {}, {}, {}, {}}}};
+  TencentBillChargeItemBySpec s1, s2;
+  s1.AmountsByType = amounts;
+  s2.AmountsByType = {{"B", TencentBill{{}, D("6"), {}, {}, {}, {}}}};
+  auto order = ToOrder({{"n", "c", {s1, s2}}});
+  ASSERT_EQ(order.size(), 3u);
+  EXPECT_EQ(order[0].Type, "B");  // invoice 10 twice beats 10 once
+  EXPECT_EQ(order[0].Count, 2);
+  EXPECT_EQ(order[1].Type, "A");
+  EXPECT_EQ(order[2].Type, "C");
+
+  TencentResourceBill r;
+  r.Base = GoldenBase();
+  r.Dim = GoldenDim();
+  r.Bill.CashPayAmount = D("1.0000005");
+  r.GetTagBill("env", "prod");
+  base::Account account;
+  account.Id = "account0001";
+  account.Location = "china";
+  auto simple = ToRBillSimple(r, account);
+  EXPECT_DOUBLE_EQ(simple.Payment, 1.000001);
+  EXPECT_EQ(simple.GroupName, "默认项目");
+  EXPECT_EQ(simple.Location, "china");
+  ASSERT_EQ(simple.Tags.size(), 1u);
+  EXPECT_EQ(simple.Tags[0].Value, "prod");
+}
+
+}  // namespace
+}  // namespace nurv::provider::tencent::model
