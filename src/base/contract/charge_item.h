@@ -23,6 +23,7 @@
 
 #include "base/contract/ref_list.h"
 #include "base/core/markup.h"
+#include "base/core/money_text.h"
 #include "base/core/unit_value.h"
 #include "base/model/amount.h"
 #include "common/decimal.h"
@@ -33,8 +34,6 @@ namespace nurv::base {
 using UnitValuePairRef = Ref<UnitValuePair>;
 using UnitValuePairList = NullableList<UnitValuePairRef>;
 
-// The money formatter the report texts are given (currency symbol and digits).
-using MoneyFormat = std::function<std::string(const common::Decimal&)>;
 
 // Resources billed in this and in the previous period.
 struct ResourceCountPair {
@@ -49,6 +48,10 @@ inline UnitValuePairRef CopyPair(const UnitValuePair& p) { return std::make_shar
 UnitValuePairList CopyPairs(const UnitValuePairList& in);
 // Unit to pair; a later pair of the same unit replaces an earlier one.
 std::unordered_map<std::string, UnitValuePairRef> PairsByUnit(const UnitValuePairList& in);
+// Previous values from the same list a period before: pairs of a unit both
+// hold take its Curr as Prev, units only `last` has join with Curr 0; one pair
+// per unit, sorted by unit.
+void PairPrevByUnit(UnitValuePairList& mine, const UnitValuePairList& last);
 // The first pair of that unit, or null.
 UnitValuePairRef FirstPair(const UnitValuePairList& in, std::string_view unit);
 
@@ -125,9 +128,9 @@ struct ChargeItem {
   void BytesToReadable();
 
   // Report texts.
-  Html InvoiceAbnormalAsHtmls(MoneyFormat format) const;
-  Html PaymentAbnormalAsHtml(MoneyFormat format) const;
-  std::string PaymentAsHtml(MoneyFormat format) const;
+  Html InvoiceAbnormalAsHtmls(const MoneyFormatter& format) const;
+  Html PaymentAbnormalAsHtml(const MoneyFormatter& format) const;
+  std::string PaymentAsHtml(const MoneyFormatter& format) const;
   Html CalcDiscountAsHTML() const;
   Html UsageAsHtml() const;
   Html PriceAsHtml() const;
@@ -136,6 +139,16 @@ struct ChargeItem {
 
 using ChargeItemRef = Ref<ChargeItem>;
 using ChargeItemList = std::vector<ChargeItemRef>;
+
+// (v rounded to 6 places) × rate, rounded to 6 places: how converted order
+// invoices and unit prices are written.
+double ConvertAtRate(double v, double rate);
+// The previous discount, invoice and payment become zero amounts in the
+// bill's currency.
+void ZeroPrevious(Bill& b);
+// Converts every item's bill, its elements' bills and their unit prices
+// (usage and running periods are quantities and stay).
+void ExchangeChargeItems(ChargeItemList& items, std::string_view to_currency, double rate, double last_rate);
 
 // Descending by current invoice total (not stable).
 void SortByInvoiceDesc(ChargeItemList& items);

@@ -94,6 +94,11 @@ struct DeferredUsageDetail {
 
 // The per-request owner of snapshot transactions: close functions run once
 // when the request ends (Close), in the order added.
+//
+// The streamed queries of one request share one read snapshot (Once), so a
+// request holds at most one pooled connection however many periods it
+// streams, and concurrent detail requests cannot starve each other of
+// connections.
 class UsageDetailScope {
  public:
   UsageDetailScope() = default;
@@ -102,19 +107,18 @@ class UsageDetailScope {
   ~UsageDetailScope() { Close(); }
 
   void Add(std::function<void()> close);
+  // Takes the close functions and runs them outside the lock; the scope can
+  // be used again afterwards.
   void Close();
-
-  // How many snapshot connections one scope may hold at once; a stream beyond
-  // it is refused rather than waiting on the pool (see streamUsageSources).
-  static constexpr int kMaxSnapshots = 2;
-  // Counts a snapshot taken; false when the scope holds its maximum.
-  bool TryTakeSnapshot();
-  int Snapshots() const;
+  // What `make` made on the first call since the scope was created or last
+  // closed; later calls answer the same object. A failure is not kept.
+  Result<std::shared_ptr<void>> Once(const std::function<Result<std::shared_ptr<void>>()>& make);
 
  private:
-  mutable std::mutex mu_;
+  std::mutex mu_;
   std::vector<std::function<void()>> closers_;  // guarded by mu_
-  int snapshots_ = 0;                           // guarded by mu_
+  std::mutex once_mu_;                          // held while making the shared object
+  std::shared_ptr<void> once_;                  // guarded by once_mu_
 };
 
 // Loads the deferred details of the selected groups (and of the previous

@@ -12,6 +12,7 @@
 // Thread safety: none; a series belongs to the request that builds it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -97,6 +98,24 @@ struct UsageByGroup {
 };
 
 using UsageByGroupRef = Ref<UsageByGroup>;
+
+// Previous-period unit values of a row from the same row a period before
+// (prices, quantities, running periods).
+void PairRowUnits(UsageByGroup& row, const UsageByGroup& prev);
+// The sum of bills: a new bill with the first one's granularity, timestamp
+// and currency; none: a monthly zero bill of the current month in CNY.
+Bill SumBills(const std::vector<const Bill*>& bills);
+
+// Orders entries by a change amount of their bills (a Bill method such as
+// ChangeAmountInvoiceOnDemand), largest first; not stable.
+template <class List, class BillOf>
+void SortByBillChange(List& entries, common::Decimal (Bill::*change)() const, BillOf bill_of) {
+  std::vector<std::pair<common::Decimal, typename List::value_type>> keyed;
+  keyed.reserve(entries.size());
+  for (auto& e : entries) keyed.emplace_back((bill_of(*e).*change)(), e);
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (size_t i = 0; i < entries.size(); ++i) entries[i] = std::move(keyed[i].second);
+}
 
 // "+2.50", "-2.50", or empty when the change rounds to 0 at 2 places.
 std::string displayChangeAmount(double current, double previous);
@@ -208,6 +227,10 @@ struct UsageV2List : std::vector<UsageV2Ref> {
   UsageDetailPage DetailPage(const UsageDetailPageReq& req) const;
   Result<UsageDetailPage> DetailPageHydrated(const UsageDetailPageReq& req) const;
 };
+
+// Natural text order of the detail table (case ignored, digit runs compared
+// as numbers, a digit run after text); negative, zero or positive.
+int compareUsageText(std::string_view a, std::string_view b);
 
 // ---- Request and response -------------------------------------------------------
 
