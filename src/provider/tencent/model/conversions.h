@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "base/contract/charge_item.h"
 #include "base/contract/rbill.h"
 #include "base/core/req_meta.h"
 #include "base/model/account.h"
@@ -15,6 +16,28 @@ namespace nurv::provider::tencent::model {
 std::vector<base::OrderByType> ToOrderByType(const TencentBillItemAmountList& amounts);
 // Every spec's order lines merged by type, sorted the same way.
 std::vector<base::OrderByType> ToOrder(const TencentBillChargeItemList& items);
+
+// The bill of an amount record under a pay mode: each figure rounded to 6
+// places into the on-demand or subscription part and the total, then the
+// lightweight estimate at `now`.
+base::Bill ToBill(const TencentBill& amounts, std::string_view granularity, std::string_view timestamp,
+                  std::string_view currency, std::string_view charge_type, const nurv::common::ZonedTime& now);
+// A charge item with one element per spec ("spec::chargeType::regionCode"),
+// finished (usage sums built).
+base::ChargeItem ToChargeItem(const TencentBillChargeItem& item, std::string_view granularity,
+                              std::string_view timestamp, std::string_view currency, std::string_view charge_type,
+                              std::string_view region_code, std::string_view region_name,
+                              const nurv::common::ZonedTime& now);
+// The row's charge items, largest current invoice first, then by name.
+base::ChargeItemList ToChargeItemList(const TencentResourceBill& row, const nurv::common::ZonedTime& now);
+
+// The tag value that marks a resource as carrying no value of a key; left
+// out of resource bills.
+inline constexpr std::string_view kUnassignedTagValue = "unassigned@nurv";
+// `prev` (the same NRN's previous period, may be null) gets an empty charge
+// item for every item it lacks, as the previous figures are looked up.
+base::RBill ToRBill(const TencentResourceBill& row, const base::Account& account, TencentResourceBill* prev,
+                    const nurv::common::ZonedTime& now);
 
 base::RBillSimple ToRBillSimple(const TencentResourceBill& row, const base::Account& account);
 

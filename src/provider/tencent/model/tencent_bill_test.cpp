@@ -465,3 +465,59 @@ TEST(TencentConversions, OrderAndSimple) {
 
 }  // namespace
 }  // namespace nurv::provider::tencent::model
+
+namespace nurv::provider::tencent::model {
+namespace {
+
+TEST(TencentConversions, RBillWithPreviousPeriod) {
+  const auto now = nurv::common::ZonedTime::DateUtc(2025, 1, 15);
+  auto row_of = [](std::string ts, std::string_view cost) {
+    TencentResourceBill r;
+    r.Base = GoldenBase();
+    r.Base.Timestamp = std::move(ts);
+    r.Dim = GoldenDim();
+    r.NRN = "nrn";
+    BillDetailComponent c;
+    c.ItemCodeName = "cpu";
+    c.ItemCode = "c1";
+    c.ComponentCodeName = "s1";
+    c.Cost = std::string(cost);
+    c.RealCost = std::string(cost);
+    c.CashPayAmount = std::string(cost);
+    c.UsedAmount = "2";
+    c.UsedAmountUnit = "h";
+    BillDetail d;
+    d.PayModeName = "按量计费";
+    d.ActionTypeName = "扣费";
+    d.ComponentSet = {c, c};
+    d.Tags = {{"env", "prod"}, {"team", std::string(kUnassignedTagValue)}};
+    r.Add({d});
+    return r;
+  };
+  TencentResourceBill may = row_of("2024-05", "3");
+  TencentResourceBill apr = row_of("2024-04", "1");
+  apr.ChargeItems[0].Code = "other";  // the previous period lacks this item
+  base::Account account;
+  account.Id = "account0001";
+  auto r = ToRBill(may, account, &apr, now);
+  EXPECT_DOUBLE_EQ(r.Bill.Invoice.Curr->Total, 6);
+  EXPECT_DOUBLE_EQ(r.Bill.Invoice.Prev->Total, 2);
+  EXPECT_DOUBLE_EQ(r.Bill.Invoice.Prev->OnDemand, 0);
+  ASSERT_EQ(r.ChargeItems.size(), 1u);
+  ASSERT_EQ(r.ChargeItems[0]->Elements.size(), 1u);
+  EXPECT_EQ(r.ChargeItems[0]->Elements[0]->Key, "s1::按量计费::ap-guangzhou");
+  ASSERT_EQ(r.ChargeItems[0]->Elements[0]->UsageByUnit.size(), 1u);
+  EXPECT_DOUBLE_EQ(r.ChargeItems[0]->Elements[0]->UsageByUnit[0]->Curr, 4);
+  EXPECT_EQ(apr.ChargeItems.size(), 2u);  // an empty item of that code was added
+  ASSERT_EQ(r.Tags.size(), 1u);
+  EXPECT_EQ(r.Tags[0].Value, "prod");
+  ASSERT_EQ(r.OrderList.size(), 1u);
+  EXPECT_EQ(r.OrderList[0].Count, 1);  // one amounts entry per type and spec
+  EXPECT_DOUBLE_EQ(r.OrderList[0].Invoice, 6);
+
+  auto alone = ToRBill(may, account, nullptr, now);
+  EXPECT_TRUE(!alone.Bill.Invoice.Prev || alone.Bill.Invoice.Prev->Total == 0);
+}
+
+}  // namespace
+}  // namespace nurv::provider::tencent::model
