@@ -201,4 +201,20 @@ base::RBill ToRBill(const TencentResourceBill& row, const base::Account& account
   return r;
 }
 
+base::RBillList ToRBills(const std::vector<TencentResourceBill>& rows, const base::Account& account,
+                         const nurv::common::ZonedTime& now) {
+  std::map<std::string, std::vector<TencentResourceBill>> by_nrn;
+  for (const auto& r : rows) by_nrn[r.NRN].push_back(r);
+  base::RBillList out;
+  for (auto& [nrn, group] : by_nrn) {
+    std::stable_sort(group.begin(), group.end(), [](const auto& a, const auto& b) {
+      return a.Base.Timestamp < b.Base.Timestamp;
+    });
+    for (size_t i = 0; i < group.size(); ++i) {
+      out.push_back(std::make_shared<base::RBill>(ToRBill(group[i], account, i == 0 ? nullptr : &group[i - 1], now)));
+    }
+  }
+  return out;
+}
+
 }  // namespace nurv::provider::tencent::model

@@ -39,6 +39,13 @@ inline constexpr std::string_view kUnassignedTagValue = "unassigned@nurv";
 base::RBill ToRBill(const TencentResourceBill& row, const base::Account& account, TencentResourceBill* prev,
                     const nurv::common::ZonedTime& now);
 
+// One resource bill per row, each with the row before it of the same NRN
+// (by timestamp) as its previous period; resources in NRN order. The rows
+// are copied first, so the previous-period lookups change nothing of the
+// caller's.
+base::RBillList ToRBills(const std::vector<TencentResourceBill>& rows, const base::Account& account,
+                         const nurv::common::ZonedTime& now);
+
 base::RBillSimple ToRBillSimple(const TencentResourceBill& row, const base::Account& account);
 
 }  // namespace nurv::provider::tencent::model

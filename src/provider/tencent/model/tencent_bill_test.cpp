@@ -521,3 +521,23 @@ TEST(TencentConversions, RBillWithPreviousPeriod) {
 
 }  // namespace
 }  // namespace nurv::provider::tencent::model
+
+namespace nurv::provider::tencent::model {
+namespace {
+
+TEST(TencentConversions, FilledHistoryNamesEveryResourceBill) {
+  base::Account account;
+  account.Id = "account0001";
+  std::vector<TencentResourceBill> rows = {ResourceRow("2024-05-03", "按量计费", "2")};
+  auto filled = common::FulFill<TencentResourceBillTraits>(common::Refs<TencentResourceBillTraits>(rows), account,
+                                                           nurv::common::TimePeriod{"2024-05-01", "2024-05-03"},
+                                                           "CNY", "daily");
+  auto bills = ToRBills(filled, account, nurv::common::ZonedTime::DateUtc(2025, 1, 15));
+  ASSERT_EQ(bills.size(), 3u);
+  for (const auto& b : bills) EXPECT_EQ(b->NRN, "nrn-ins-abc");
+  EXPECT_DOUBLE_EQ(bills[2]->Bill.Invoice.Curr->Total, 2);
+  EXPECT_DOUBLE_EQ(bills[2]->Bill.Invoice.Prev->Total, 0);
+}
+
+}  // namespace
+}  // namespace nurv::provider::tencent::model
