@@ -37,7 +37,7 @@
 //
 // Values are always bound parameters and identifiers always quoted. Records
 // with a member BeforeCreate() (returning void or Status) have it called
-// before every insert. Reads, updates and deletes skip softly deleted rows
+// before every insert, those with AfterFind() after every read. Reads, updates and deletes skip softly deleted rows
 // unless the Query says Unscoped(). Updates and deletes without conditions
 // are refused unless the Query says AllRows().
 //
@@ -143,6 +143,10 @@ class Session {
     std::vector<T> out(rows.size());
     if (auto st = DecodeRows(common::DescOf<T>(), rows, RecordSpan::Of(std::span<T>(out))); !st) {
       return Fail(st.error());
+    }
+    // Records with a member AfterFind() see every row they are read into.
+    if constexpr (requires(T& t) { t.AfterFind(); }) {
+      for (auto& r : out) r.AfterFind();
     }
     return out;
   }

@@ -1,0 +1,110 @@
+// The provider traits of Tencent Cloud's group-bill rows and the list and
+// row operations the framework derives from them.
+#pragma once
+
+#include <span>
+
+#include "provider/common/bill_list.h"
+#include "provider/tencent/model/bill_rows.h"
+
+namespace nurv::provider::tencent::model {
+
+// The six group-by words of any row holding a TencentDim `Dim`, in the
+// order of the row's dimension list.
+template <class R>
+std::span<const common::DimColumn<R>> TencentDims() {
+  static const common::DimColumn<R> dims[] = {
+      {"service", "service_name", "service_code", "serviceName", [](const R& r) { return r.Dim.ServiceName; },
+       [](const R& r) { return r.Dim.ServiceCode; }},
+      {"region", "region_name", "region_code", "regionName", [](const R& r) { return r.Dim.RegionName; },
+       [](const R& r) { return r.Dim.RegionCode; }},
+      {"project", "project_name", "", "projectName", [](const R& r) { return r.Dim.ProjectName; },
+       [](const R&) { return std::string(); }},
+      {"operator", "operator_id", "operator_name", "operatorId", [](const R& r) { return r.Dim.OperatorId; },
+       [](const R& r) { return r.Dim.OperatorName; }},
+      {"owner", "owner_id", "owner_name", "ownerId", [](const R& r) { return r.Dim.OwnerId; },
+       [](const R& r) { return r.Dim.OwnerName; }},
+      {"chargeType", "charge_type", "", "chargeType", [](const R& r) { return r.Dim.ChargeType; },
+       [](const R&) { return std::string(); }},
+  };
+  return dims;
+}
+
+// The amounts of a row; a group tag bill has them in its charge items.
+inline const TencentBill& BillOf(const TencentGroupBill& r) { return r.Bill; }
+inline const TencentBill& BillOf(const TencentResourceBill& r) { return r.Bill; }
+inline TencentBill BillOf(const TencentTagBill& r) { return Sum(r.ChargeItems); }
+
+// What the Tencent rows share: tables, dimensions, amounts and their figures.
+template <class R>
+struct TencentRowTraits {
+  using Row = R;
+  static constexpr std::string_view kGroupTable = "tencent_group_bill_v2";
+  static constexpr std::string_view kResourceTable = "tencent_resource_bill_v2";
+  static std::span<const common::DimColumn<Row>> Dims() { return TencentDims<Row>(); }
+  static std::span<const std::string_view> AmountColumns() {
+    static constexpr std::string_view cols[] = {"original_cost",  "real_cost",           "voucher_pay_amount",
+                                                "cash_pay_amount", "incentive_pay_amount", "on_demand_amount"};
+    return cols;
+  }
+  static common::Figures FiguresOf(const Row& r) {
+    const auto& b = BillOf(r);
+    return common::Figures{b.Price(), b.Discount(), b.Invoice(), b.Coupon(), b.Payment(), b.Arrears()};
+  }
+  static bool IsOnDemand(const Row& r) { return model::IsOnDemand(r.Dim.ChargeType); }
+  static std::optional<std::string> TagValueOf(const Row& r, std::string_view key) {
+    if constexpr (requires { r.TagBills; }) {
+      for (const auto& t : r.TagBills) {
+        if (t.TagKey == key) return t.TagVal;
+      }
+      return std::nullopt;
+    } else {
+      if (r.TagKey == key) return r.TagVal;
+      return std::nullopt;
+    }
+  }
+  // "CNY" for accounts located in china, "USD" otherwise.
+  static std::string_view CurrencyFor(std::string_view location) { return location == "china" ? "CNY" : "USD"; }
+};
+
+struct TencentGroupBillTraits : TencentRowTraits<TencentGroupBill> {
+  static int64_t ResourceCountOf(const Row& r) { return r.ResourceCount; }
+  static std::vector<base::Tags> TagListOf(const Row& r) { return r.TagList.value_or(std::vector<base::Tags>{}); }
+};
+
+struct TencentResourceBillTraits : TencentRowTraits<TencentResourceBill> {
+  static int64_t ResourceCountOf(const Row&) { return 1; }
+  static std::vector<base::Tags> TagListOf(const Row& r);
+  static void Merge(Row& into, const common::RowRefs<TencentResourceBillTraits>& others) { into.Merge(others); }
+  static Row CopyBase(const Row& r) { return r.CopyBase(); }
+  // A row of no resource: "unknown" dimensions (but the charge type) for a
+  // month, empty ones for a day.
+  static Row NewRow(const base::Account& account, std::string_view granularity, std::string_view currency,
+                    bool monthly);
+};
+
+using ResourceRefs = common::RowRefs<TencentResourceBillTraits>;
+
+// Tag bills of group rows: amounts from their charge items; split sums of
+// an empty list are in "XXX" (no currency).
+struct TencentTagBillTraits : TencentRowTraits<TencentTagBill> {
+  static constexpr std::string_view kNoCurrency = "XXX";
+  static int64_t ResourceCountOf(const Row& r) { return r.ResourceCount; }
+  static std::vector<base::Tags> TagListOf(const Row& r) {
+    return {base::Tags{r.TagKey, std::vector<std::string>{r.TagVal}}};
+  }
+};
+// The first row's currency; "CNY" for an empty list.
+std::string GetCurrency(const ResourceRefs& rows);
+
+using GroupRefs = common::RowRefs<TencentGroupBillTraits>;
+
+// The figures of one group row (exact) and as amounts (6 places).
+common::Figures Figures(const TencentGroupBill& r);
+Decimal Est(const TencentGroupBill& r, const nurv::common::ZonedTime& now);
+base::Amount AsAmount(const TencentGroupBill& r, common::Figure f);
+base::Amount EstAsAmount(const TencentGroupBill& r, const nurv::common::ZonedTime& now);
+base::Bill ToBill(const TencentGroupBill& r, const nurv::common::ZonedTime& now);
+base::ABillGroupRow ToABillGroupRow(const TencentGroupBill& r, const nurv::common::ZonedTime& now);
+
+}  // namespace nurv::provider::tencent::model
