@@ -47,11 +47,11 @@ function(_nurv_use_pch target)
     return()
   endif()
   list(LENGTH ARGN n)
-  if(n EQUAL 1 AND TARGET nurv_pch_${ARGN})
+  if(n EQUAL 1 AND TARGET "nurv_pch_${ARGN}")
     target_precompile_headers(${target} REUSE_FROM nurv_pch_${ARGN})
-  else()
-    target_precompile_headers(${target} PRIVATE ${ARGN})
+    return()
   endif()
+  target_precompile_headers(${target} PRIVATE ${ARGN})
 endfunction()
 
 function(nurv_package name)
@@ -89,7 +89,7 @@ function(nurv_package name)
                           GTest::gtest GTest::gmock GTest::gtest_main)
     if(kind STREQUAL "PG_TESTS")
       target_link_libraries(${test_target} PRIVATE nurv_testing)
-      gtest_discover_tests(${test_target} PROPERTIES LABELS "pg;${test_target}"
+      gtest_discover_tests(${test_target} PROPERTIES LABELS "pg\\;${test_target}"
                            DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
     else()
       gtest_discover_tests(${test_target} PROPERTIES LABELS ${test_target}

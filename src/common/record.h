@@ -709,10 +709,11 @@ void SetShape(TypeCodec& c) {
     c.elem = [] { return &ErasedCodec<typename T::element_type>(); };
     c.elem_at = [](const void* p, size_t) -> const void* { return static_cast<const T*>(p)->get(); };
   } else if constexpr (IsClearable<T>::value) {
-    if constexpr (std::is_same_v<T, std::vector<typename T::value_type>>) {
+    if constexpr (!requires { typename T::mapped_type; }) {
+      // std::vector or a list type built on one.
       c.shape = S::kList;
       c.elem = [] { return &ErasedCodec<typename T::value_type>(); };
-      if constexpr (!std::is_same_v<T, std::vector<bool>>) {
+      if constexpr (!std::is_same_v<typename T::value_type, bool>) {
         c.elem_at = [](const void* p, size_t i) -> const void* {
           const auto& v = *static_cast<const T*>(p);
           return i < v.size() ? &v[i] : nullptr;
