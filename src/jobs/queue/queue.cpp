@@ -292,6 +292,7 @@ struct Client::Inner : std::enable_shared_from_this<Client::Inner> {
   };
   std::vector<Done> completions;  // guarded by mu
   bool completer_running = false;  // guarded by mu
+  int worker_loops = 0;            // guarded by mu: fetch loops not yet returned
   platform::Ctx life = platform::Ctx::Background().WithCancel();  // fetch, poll and upkeep loops
   platform::Ctx jobs_root = platform::Ctx::Background().WithCancel();
 
@@ -432,6 +433,11 @@ void Client::Inner::WorkerLoop(std::string queue) {
     std::unique_lock lk(mu);
     fetch_cv.wait_for(lk, cfg.FetchPoll, [&] { return stopped || pokes != seen; });
   }
+  // Stop waits for this: a loop still fetching must not outlive the database
+  // handle its owner is about to close.
+  std::lock_guard lk(mu);
+  --worker_loops;
+  cv.notify_all();
 }
 
 void Client::Inner::RunJob(JobRow row) {
@@ -539,6 +545,7 @@ void Client::Inner::CompleteLoop() {
     lk.lock();
   }
   completer_running = false;
+  cv.notify_all();
 }
 
 void Client::Inner::CancelLoop() {
@@ -753,7 +760,10 @@ Status Client::Start() {
   for (auto& [q, n] : in->cfg.Queues) {
     // Detached: a slot returns when its job does, which Stop does not wait for
     // beyond its deadline.
-    for (int i = 0; i < n; ++i) std::thread([in, q = q] { in->WorkerLoop(q); }).detach();
+    for (int i = 0; i < n; ++i) {
+      ++in->worker_loops;
+      std::thread([in, q = q] { in->WorkerLoop(q); }).detach();
+    }
   }
   if (!in->cfg.Queues.empty()) {
     in->completer_running = true;
@@ -783,6 +793,10 @@ Status Client::Stop(Ms wait) {
   std::unique_lock lk(in->mu);
   if (!in->cv.wait_for(lk, wait, [&] { return in->running.empty(); })) {
     return Fail(Error::Plain(fmt::format("jobs: {} jobs still running after the stop wait", in->running.size())));
+  }
+  // With no job left, the fetch loops and the completer return promptly.
+  if (!in->cv.wait_for(lk, wait, [&] { return in->worker_loops == 0 && !in->completer_running; })) {
+    return Fail(Error::Plain("jobs: fetch loops still running after the stop wait"));
   }
   return Ok();
 }
