@@ -70,7 +70,7 @@ class EngineFixture : public ::testing::Test {
     c.T.FetchPoll = 20ms;
     c.T.CancelPoll = 20ms;
     c.T.LivenessCheck = 20ms;
-    c.T.StopWait = 500ms;
+    c.T.StopWait = 4s;  // generous: a sanitizer build finishes its last job slowly
     c.T.VTagPoll = 20ms;
     c.T.RetryDelay = [](int) { return 0ms; };
     return c;
