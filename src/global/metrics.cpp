@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <functional>
 
 #include "base/core/heartbeat.h"
 #include "base/db/nurv_db.h"
@@ -22,6 +23,8 @@ namespace {
 
 // One time limit for all queries of a scrape.
 constexpr std::chrono::seconds kScrapeLimit{5};
+// Rows fetched at a time by a scrape query.
+constexpr size_t kScrapeBatch = 100;
 
 const m::Desc kInfo{"nurv_info", "This NURV process: version and mode (all-in-one, web, worker).", m::Type::kGauge,
                     {"version", "mode"}};
@@ -45,24 +48,6 @@ const m::Desc kDatabaseSize{"nurv_database_size_bytes",
                             "Size of each database NURV manages (Nurv and the providers' bill databases).",
                             m::Type::kGauge,
                             {"database"}};
-
-// Runs one query of the scrape within what is left of its time limit.
-Result<base::Rows> Query(base::Db& db, std::chrono::steady_clock::time_point deadline, const base::Sql& sql) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  if (left.count() <= 0) return Fail(Error::Plain("metrics: the scrape's time limit has passed"));
-  base::Rows rows;
-  auto st = db.Transaction([&](base::Tx& tx) -> Status {
-    if (auto set = tx.Exec("SELECT set_config('statement_timeout', ?, true)", std::to_string(left.count())); !set) {
-      return Fail(set.error());
-    }
-    auto r = tx.Exec(sql);
-    if (!r) return Fail(r.error());
-    rows = *r;
-    return Ok();
-  });
-  if (!st) return Fail(st.error());
-  return rows;
-}
 
 double Number(const base::Rows& rows, size_t r, int c) {
   std::string_view t = rows.Text(r, c);
@@ -174,6 +159,29 @@ void MetricsCollector::Describe(std::vector<m::Desc>& out) const {
   }
 }
 
+Status ScrapeRows(base::Db& db, std::chrono::steady_clock::time_point deadline, const base::Sql& sql, size_t batch,
+                  const std::function<void(const base::Rows&, size_t)>& each) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  if (left.count() <= 0) return Fail(Error::Plain("metrics: the scrape's time limit has passed"));
+  return db.Transaction([&](base::Tx& tx) -> Status {
+    if (auto set = tx.Exec("SELECT set_config('statement_timeout', ?, true)", std::to_string(left.count())); !set) {
+      return Fail(set.error());
+    }
+    // Through a cursor, batch by batch: the rows of the batches before a
+    // failure have been handed over already.
+    base::Sql declare("DECLARE nurv_scrape NO SCROLL CURSOR FOR ");
+    declare.Add(sql);
+    if (auto d = tx.Exec(declare); !d) return Fail(d.error());
+    const std::string fetch = "FETCH " + std::to_string(batch) + " FROM nurv_scrape";
+    while (true) {
+      auto rows = tx.Exec(base::Sql(fetch));
+      if (!rows) return Fail(rows.error());
+      for (size_t r = 0; r < rows->size(); ++r) each(*rows, r);
+      if (rows->size() < batch) return Ok();
+    }
+  });
+}
+
 void MetricsCollector::Collect(m::CollectSink& sink) const {
   sink.Gauge(kInfo, 1, {version_, mode_});
   if (!db_) return;
@@ -182,13 +190,8 @@ void MetricsCollector::Collect(m::CollectSink& sink) const {
   base::Db db = base::Db::Over(db_);
   auto deadline = std::chrono::steady_clock::now() + kScrapeLimit;
   bool up = true;
-  auto run = [&](const base::Sql& sql, auto&& each) {
-    auto rows = Query(db, deadline, sql);
-    if (!rows) {
-      up = false;
-      return;
-    }
-    for (size_t r = 0; r < rows->size(); ++r) each(*rows, r);
+  auto run = [&](const base::Sql& sql, const std::function<void(const base::Rows&, size_t)>& each) {
+    if (!ScrapeRows(db, deadline, sql, kScrapeBatch, each)) up = false;
   };
 
   run(base::Sql("SELECT mode, count(*) FROM nodes WHERE last_seen > now() - interval '90 seconds' GROUP BY mode"),

@@ -19,6 +19,8 @@
 // fixed after construction; the families are safe for concurrent updates.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -37,6 +39,9 @@ class Registry;
 }  // namespace metrics
 }  // namespace nurv::platform
 namespace nurv::base {
+class Db;
+class Rows;
+class Sql;
 class NurvDB;
 class Pool;
 }  // namespace nurv::base
@@ -83,6 +88,12 @@ class MetricsCollector : public platform::metrics::Collector {
 
 // The pool statistics of one database in the standard form
 // (go_sql_open_connections{db_name="nurv"}, …).
+// Runs one query of a scrape within what is left of its time limit, handing
+// its rows to `each` `batch` at a time as they are fetched: a query that
+// fails part-way keeps the metrics of the rows read before the failure.
+Status ScrapeRows(base::Db& db, std::chrono::steady_clock::time_point deadline, const base::Sql& sql, size_t batch,
+                  const std::function<void(const base::Rows&, size_t)>& each);
+
 std::shared_ptr<platform::metrics::Collector> PoolStatsCollector(std::shared_ptr<base::Pool> pool,
                                                                  std::string db_name);
 

@@ -119,6 +119,20 @@ TEST_F(MetricsPgTest, QueriesThatFailTurnTheDatabaseFigureOff) {
   EXPECT_EQ(Collect(quiet)["nurv_metrics_database_up"][""], 1);
 }
 
+TEST_F(MetricsPgTest, AQueryThatFailsPartWayKeepsTheRowsItRead) {
+  std::vector<std::string> seen;
+  auto st = ScrapeRows(*db_, std::chrono::steady_clock::now() + std::chrono::seconds(5),
+                       base::Sql("SELECT g, 10 / (4 - g) FROM generate_series(1, 6) g"), 1,
+                       [&](const base::Rows& rows, size_t r) { seen.emplace_back(rows.Text(r, 0)); });
+  EXPECT_FALSE(st);
+  EXPECT_EQ(seen, (std::vector<std::string>{"1", "2", "3"}));
+  seen.clear();
+  EXPECT_TRUE(ScrapeRows(*db_, std::chrono::steady_clock::now() + std::chrono::seconds(5),
+                         base::Sql("SELECT g FROM generate_series(1, 5) g WHERE g > ?", 1), 2,
+                         [&](const base::Rows& rows, size_t r) { seen.emplace_back(rows.Text(r, 0)); }));
+  EXPECT_EQ(seen, (std::vector<std::string>{"2", "3", "4", "5"}));
+}
+
 TEST_F(MetricsPgTest, UnreachableOrAbsentDatabase) {
   MetricsCollector none(nullptr, "local", "demo", {}, {});
   Scrape s = Collect(none);

@@ -97,7 +97,7 @@ TEST_F(McpPg, RevokedExpiredAndRefusedOwners) {
   ASSERT_TRUE(db.Exec("ALTER TABLE users RENAME TO users_away"));
   auto failed = ValidateMCPToken(*nurv, third.Text, clock.fn());
   ASSERT_FALSE(failed.has_value());
-  EXPECT_EQ(failed.error().Code, 1003);
+  EXPECT_EQ(failed.error().Code(), 1003);
   ASSERT_TRUE(db.Exec("ALTER TABLE users_away RENAME TO users"));
 }
 

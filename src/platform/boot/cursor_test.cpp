@@ -61,9 +61,9 @@ TEST(Cursor, RequestCreatorIsReplaceable) {
     // Without a creator the basic pointer counts and wraps the error.
     auto op = c.ClickNamed("Load");
     Error e = op.ObserveError(Error::Plain("driver failed"));
-    EXPECT_EQ(e.Code, 1006);
+    EXPECT_EQ(e.Code(), 1006);
     Error coded = op.ObserveError(nerr::BadAccountId());
-    EXPECT_EQ(coded.Code, 3000);
+    EXPECT_EQ(coded.Code(), 3000);
     EXPECT_EQ(event->Counter("Load.ERROR"), 2);
   }
   SetRequestPointerCreator([&](const ClickPayload& p) { return std::make_unique<RecordingPointer>(p, &seen); });

@@ -75,6 +75,8 @@ SqlValue Arg(const T& v) {
     } else {
       return Arg(*v);
     }
+  } else if constexpr (std::is_same_v<U, common::Time::Base>) {
+    return Arg(common::Time(v));  // what time arithmetic gives back
   } else if constexpr (detail::IsStdVector<U>::value) {
     std::vector<SqlValue> elems;
     elems.reserve(v.size());

@@ -62,9 +62,21 @@ void SetTime(const FieldDesc& f, void* rec, common::Time t) {
   }
 }
 
+// Whether a field's empty value can only mean "not set". A flag or a number
+// the caller left at false or 0 may be exactly what it chose (a rule saved
+// disabled): such a value is written as it is, never replaced by the column's
+// default. Text, times, optionals, lists and maps are empty only when unset.
+bool EmptyMeansUnset(const FieldDesc& f) {
+  const std::string_view n = f.codec->name;
+  return n != "bool" && n != "integer" && n != "number" && n != "decimal";
+}
+
+// Whether the column's default fills this field when it is empty.
+bool DefaultFills(const FieldDesc& f) { return !f.default_value.empty() && EmptyMeansUnset(f); }
+
 // Whether the INSERT lets the column's default (or sequence) fill this field.
 bool UsesDefault(const FieldDesc& f, const void* rec) {
-  return (!f.default_value.empty() || f.Has(common::kAutoIncrement)) && FieldEmpty(f, rec);
+  return (DefaultFills(f) || f.Has(common::kAutoIncrement)) && FieldEmpty(f, rec);
 }
 
 std::string ColumnList(const std::vector<const FieldDesc*>& cols) {
@@ -206,7 +218,7 @@ Result<int64_t> Session::WriteRecords(const RecordDesc& d, RecordSpan recs, Inse
   }
   std::vector<const FieldDesc*> returning;
   for (const auto* f : cols) {
-    if (!f->default_value.empty() || f->Has(common::kAutoIncrement)) returning.push_back(f);
+    if (DefaultFills(*f) || f->Has(common::kAutoIncrement)) returning.push_back(f);
   }
 
   int64_t total = 0;
@@ -293,7 +305,7 @@ Status Session::CopyRecords(const RecordDesc& d, RecordSpan rows, std::string_vi
   for (size_t c = 0; c < cols.size(); ++c) {
     if (IsStamp(*cols[c])) {
       fill[c] = now_text;
-    } else if (!cols[c]->default_value.empty()) {
+    } else if (DefaultFills(*cols[c])) {
       default_cols.push_back(c);
     }
   }
