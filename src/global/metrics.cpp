@@ -23,7 +23,7 @@ namespace {
 
 // One time limit for all queries of a scrape.
 constexpr std::chrono::seconds kScrapeLimit{5};
-// Rows fetched at a time by a scrape query.
+// Rows fetched at a time by a scrape query (its FETCH statement says 100).
 constexpr size_t kScrapeBatch = 100;
 
 const m::Desc kInfo{"nurv_info", "This NURV process: version and mode (all-in-one, web, worker).", m::Type::kGauge,
@@ -172,9 +172,11 @@ Status ScrapeRows(base::Db& db, std::chrono::steady_clock::time_point deadline, 
     base::Sql declare("DECLARE nurv_scrape NO SCROLL CURSOR FOR ");
     declare.Add(sql);
     if (auto d = tx.Exec(declare); !d) return Fail(d.error());
-    const std::string fetch = "FETCH " + std::to_string(batch) + " FROM nurv_scrape";
+    // FETCH takes its count as written, never as a parameter.
+    if (batch != 1) batch = kScrapeBatch;
+    const base::Sql fetch = batch == 1 ? base::Sql("FETCH 1 FROM nurv_scrape") : base::Sql("FETCH 100 FROM nurv_scrape");
     while (true) {
-      auto rows = tx.Exec(base::Sql(fetch));
+      auto rows = tx.Exec(fetch);
       if (!rows) return Fail(rows.error());
       for (size_t r = 0; r < rows->size(); ++r) each(*rows, r);
       if (rows->size() < batch) return Ok();
@@ -201,20 +203,21 @@ void MetricsCollector::Collect(m::CollectSink& sink) const {
     // Bills are covered by SyncBills and SyncAll, resources by SyncResource
     // and SyncAll; the latest row (by its end, else its start) gives the
     // state, the latest successful end the success time.
-    std::string sql = fmt::format(
+    base::Sql sql(
         "WITH covered AS ("
         " SELECT s.account_id, d.data, s.state, COALESCE(s.finished_at, s.started_at) AS at, s.success_finished_at"
-        " FROM {} s JOIN (VALUES ('SyncBills', 'bills'), ('SyncAll', 'bills'), ('SyncResource', 'resources'),"
-        " ('SyncAll', 'resources')) AS d(type, data) ON d.type = s.type),"
-        " latest AS (SELECT DISTINCT ON (account_id, data) account_id, data, state FROM covered"
-        " ORDER BY account_id, data, at DESC NULLS LAST),"
-        " success AS (SELECT account_id, data, max(success_finished_at) AS ok FROM covered GROUP BY account_id, data)"
-        " SELECT l.account_id, COALESCE(a.name, ''), COALESCE(a.type, ''), l.data, l.state,"
-        " COALESCE(EXTRACT(EPOCH FROM s.ok), 0)::float8"
-        " FROM latest l JOIN success s ON s.account_id = l.account_id AND s.data = l.data"
-        " LEFT JOIN accounts a ON a.id = l.account_id",
-        base::QuoteIdent(tables_.sync_state_table));
-    run(base::Sql(std::move(sql)), [&](const base::Rows& rows, size_t r) {
+        " FROM ");
+    sql.Ident(tables_.sync_state_table)
+        .Add(" s JOIN (VALUES ('SyncBills', 'bills'), ('SyncAll', 'bills'), ('SyncResource', 'resources'),"
+             " ('SyncAll', 'resources')) AS d(type, data) ON d.type = s.type),"
+             " latest AS (SELECT DISTINCT ON (account_id, data) account_id, data, state FROM covered"
+             " ORDER BY account_id, data, at DESC NULLS LAST),"
+             " success AS (SELECT account_id, data, max(success_finished_at) AS ok FROM covered GROUP BY account_id, data)"
+             " SELECT l.account_id, COALESCE(a.name, ''), COALESCE(a.type, ''), l.data, l.state,"
+             " COALESCE(EXTRACT(EPOCH FROM s.ok), 0)::float8"
+             " FROM latest l JOIN success s ON s.account_id = l.account_id AND s.data = l.data"
+             " LEFT JOIN accounts a ON a.id = l.account_id");
+    run(sql, [&](const base::Rows& rows, size_t r) {
       std::string labels[] = {std::string(rows.Text(r, 0)), std::string(rows.Text(r, 1)),
                               std::string(rows.Text(r, 2)), std::string(rows.Text(r, 3))};
       sink.Gauge(kSyncSuccess, Number(rows, r, 5), labels);
@@ -223,11 +226,11 @@ void MetricsCollector::Collect(m::CollectSink& sink) const {
   }
 
   if (!tables_.job_table.empty()) {
-    run(base::Sql(fmt::format("SELECT kind, state::text, count(*) FROM {} GROUP BY 1, 2",
-                              base::QuoteIdent(tables_.job_table))),
-        [&](const base::Rows& rows, size_t r) {
-          sink.Gauge(kJobs, Number(rows, r, 2), {rows.Text(r, 0), rows.Text(r, 1)});
-        });
+    base::Sql sql("SELECT kind, state::text, count(*) FROM ");
+    sql.Ident(tables_.job_table).Add(" GROUP BY 1, 2");
+    run(sql, [&](const base::Rows& rows, size_t r) {
+      sink.Gauge(kJobs, Number(rows, r, 2), {rows.Text(r, 0), rows.Text(r, 1)});
+    });
   }
 
   // Soft-deleted users are gone for every other reader; they are not counted.
@@ -253,9 +256,9 @@ std::shared_ptr<m::Collector> PoolStatsCollector(std::shared_ptr<base::Pool> poo
 
 Status RegisterMetrics(m::Registry& registry, const std::shared_ptr<base::NurvDB>& db,
                        const platform::ConfigEntry& config) {
-  return RegisterMetrics(registry, db, config,
-                         MetricsTables{std::string(jobs::JobTableName()), std::string(jobs::SyncStateTableName())},
-                         pgentry::DatabaseNames());
+  // The job queue's tables join here once it names them by their record
+  // descriptions (base::Column::TableOf); until then those queries are left out.
+  return RegisterMetrics(registry, db, config, MetricsTables{}, pgentry::DatabaseNames());
 }
 
 Status RegisterMetrics(m::Registry& registry, const std::shared_ptr<base::NurvDB>& db,

@@ -473,7 +473,7 @@ TEST_F(DbPg, PagingSearchAndColumnFilters) {
   EXPECT_EQ((*found)[1].Id, "r4");
 
   // Filter values bind unchanged; unknown ids are ignored; an empty list matches nothing.
-  std::map<std::string, std::string> columns = {{"region", "region"}};
+  std::map<std::string, Sql> columns = {{"region", Sql("region")}};
   scope.ColumnFilters = R"([{"id":"REGION","value":["it's","c,d"]},{"id":"cost; DROP TABLE res","value":["1"]}])";
   Query q;
   for (auto& c : ColumnFilterConditions(scope, columns)) q.Where(c);
@@ -483,7 +483,7 @@ TEST_F(DbPg, PagingSearchAndColumnFilters) {
   for (auto& c : ColumnFilterConditions(scope, columns)) none.Where(c);
   EXPECT_EQ(*db.Count<Res>(none), 0);
   DbColumnFilter empty{"region", {}};
-  Sql in{"SELECT count(*) FROM res WHERE region IN ("};
+  Sql in("SELECT count(*) FROM res WHERE region IN (");
   in.Add(empty.ToValueSql()).Add(")");
   auto r = db.Exec(in);
   ASSERT_TRUE(r) << r.error().Text();
@@ -492,7 +492,7 @@ TEST_F(DbPg, PagingSearchAndColumnFilters) {
   // Ascending amount order puts amounts below 0.005 last.
   DbScope asc;
   asc.Sort = DbSort{"cost", false};
-  auto ordered = db.Find<Res>(Query().Order(AmountOrder(&asc, "\"cost\"") + ", \"id\""));
+  auto ordered = db.Find<Res>(Query().Order(AmountOrder(&asc, "\"cost\"")).Order("\"id\""));
   ASSERT_TRUE(ordered) << ordered.error().Text();
   EXPECT_EQ(ordered->back().Id, "r3");
   EXPECT_EQ(ordered->front().Id, "r1");
