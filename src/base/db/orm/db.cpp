@@ -128,7 +128,7 @@ void Session::Report(const StmtTrace& t) {
   if (core_->logger) core_->logger->Trace(t);
   // The list is held for the walk: a concurrent Use replaces it and drops
   // the old one.
-  const std::shared_ptr<const Core::PluginList> plugins = core_->plugins.load();
+  const std::shared_ptr<const Core::PluginList> plugins = core_->plugins.Load();
   for (const auto& p : *plugins) p->Observe(t);
 }
 
@@ -153,14 +153,14 @@ Db Db::Over(std::shared_ptr<Pool> pool, Options options) {
 
 Status Db::Use(std::shared_ptr<DbPlugin> plugin) {
   std::lock_guard lk(core_->plugins_mu);
-  auto list = std::make_shared<Core::PluginList>(*core_->plugins.load());
+  auto list = std::make_shared<Core::PluginList>(*core_->plugins.Load());
   for (const auto& p : *list) {
     if (p->Name() == plugin->Name()) {
       return Fail(Error::Plain(fmt::format("plugin {} already registered", plugin->Name())));
     }
   }
   list->push_back(std::move(plugin));
-  core_->plugins.store(std::move(list));
+  core_->plugins.Store(std::move(list));
   return Ok();
 }
 
