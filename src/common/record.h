@@ -61,14 +61,33 @@ struct SqlValue {
   bool null = false;
 };
 
-// A value that is JSON text already (kept as it is; "null" when empty).
+// A value that is JSON text already (kept as it came; "null" when empty).
 struct RawJson {
   std::string text;
   bool operator==(const RawJson&) const = default;
 };
 
 // Points in time as records hold them: microseconds since the Unix epoch, UTC.
-using Time = std::chrono::sys_time<std::chrono::microseconds>;
+// A default-made Time is the system's "never set" time, 0001-01-01T00:00:00Z
+// (what PostgreSQL stores for it and what stored ids and texts expect), never
+// the Unix epoch. Arithmetic is that of the underlying time point; its results
+// convert back implicitly.
+struct Time : std::chrono::sys_time<std::chrono::microseconds> {
+  using Base = std::chrono::sys_time<std::chrono::microseconds>;
+  // Microseconds from 1970-01-01 back to 0001-01-01 (719162 days).
+  static constexpr std::chrono::microseconds kZeroSinceEpoch{-719162LL * 86400 * 1000000};
+
+  constexpr Time() : Base(kZeroSinceEpoch) {}
+  constexpr Time(Base t) : Base(t) {}  // NOLINT: implicit on purpose
+  template <class D>
+    requires(std::is_convertible_v<D, std::chrono::microseconds> && !std::is_same_v<D, std::chrono::microseconds>)
+  constexpr Time(std::chrono::sys_time<D> t) : Base(t) {}  // NOLINT
+  constexpr explicit Time(std::chrono::microseconds since_epoch) : Base(since_epoch) {}
+
+  // Whether this is the "never set" time.
+  constexpr bool IsZero() const { return time_since_epoch() == kZeroSinceEpoch; }
+};
+inline constexpr Time kZeroTime{};
 // RFC 3339 text in UTC ("2024-03-01T08:00:00Z", fraction trimmed) and back.
 std::string FormatTime(Time t);
 Result<Time> ParseTime(std::string_view text);
@@ -84,6 +103,8 @@ Result<Time> ParseTime(std::string_view text);
 template <class T, class Enable = void>
 struct Codec;
 
+struct RecordDesc;
+
 // The type-erased form of a Codec, what field descriptions point to.
 struct TypeCodec {
   void (*write)(JsonWriter&, const void*);
@@ -96,17 +117,18 @@ struct TypeCodec {
   std::string_view name;
   // For optional<T>: resets the value (what a NULL column or JSON null does).
   void (*reset)(void*);
-  // The shape of the value, for request validation and the API description:
-  // a record's description, the element of a list, map or optional, and the
-  // allowed texts of an enumeration (a Codec with a static EnumValues()).
+  // The shape of the value, for request validation, the API description and
+  // readers of other formats (the boot document): a record's description,
+  // the element codec of a list, map or optional, and the allowed texts of an
+  // enumeration (a Codec with a static EnumValues()). Null when not of that
+  // shape.
   enum class Shape : uint8_t { kScalar, kRecord, kList, kMap, kOptional };
   Shape shape = Shape::kScalar;
-  const TypeCodec* (*elem)() = nullptr;
+  const TypeCodec& (*element)() = nullptr;
   // A list's element i (null past the end), an optional's value (null when
   // empty; i ignored).
   const void* (*elem_at)(const void*, size_t) = nullptr;
-  const struct RecordDesc* (*record)() = nullptr;
-  std::string (*record_name)() = nullptr;  // the record type's unqualified name
+  const RecordDesc& (*record)() = nullptr;
   std::vector<std::string_view> (*enum_values)() = nullptr;
 };
 
@@ -306,11 +328,32 @@ class RecordBuilder {
 template <class T>
 concept Described = requires(RecordBuilder<T>& b) { T::Describe(b); };
 
+// The unqualified name of T as the compiler spells it ("Account").
+template <class T>
+constexpr std::string_view TypeNameOf() {
+  std::string_view p = __PRETTY_FUNCTION__;  // "... [with T = nurv::base::Account; ...]"
+  size_t b = p.find("T = ");
+  if (b == std::string_view::npos) return "?";
+  b += 4;
+  size_t e = p.find_first_of(";]", b);
+  std::string_view full = p.substr(b, e - b);
+  // The last name outside template arguments.
+  int angle = 0;
+  size_t start = 0;
+  for (size_t i = 0; i < full.size(); ++i) {
+    if (full[i] == '<') ++angle;
+    if (full[i] == '>') --angle;
+    if (angle == 0 && full[i] == ':' && i + 1 < full.size() && full[i + 1] == ':') start = i + 2;
+  }
+  return full.substr(start);
+}
+
 // The description of a record type, built on first use.
 template <Described T>
 const RecordDesc& DescOf() {
   static const RecordDesc desc = [] {
     RecordDesc d;
+    d.type_name = TypeNameOf<T>();
     RecordBuilder<T> b(d);
     T::Describe(b);
     detail::FinishDesc(d);
@@ -329,18 +372,6 @@ const RecordDesc& RecordBuilder<T>::DescOf() {
   (b).template Field<&std::remove_reference_t<decltype(b)>::Record::member>(#member, key)
 #define NURV_EMBED(b, member) (b).template Embed<&std::remove_reference_t<decltype(b)>::Record::member>()
 
-// The unqualified name of T ("GetABillResp"), from the compiler's view of
-// this function.
-template <class T>
-std::string TypeNameOf() {
-  std::string_view f = std::source_location::current().function_name();
-  auto at = f.find("T = ");
-  if (at == std::string_view::npos) return "Record";
-  f.remove_prefix(at + 4);
-  f = f.substr(0, f.find_first_of(";]"));
-  if (auto colon = f.rfind("::"); colon != std::string_view::npos) f.remove_prefix(colon + 2);
-  return std::string(f);
-}
 
 // ---- JSON entry points -------------------------------------------------
 
@@ -503,8 +534,9 @@ struct Codec<RawJson> {
   static constexpr std::string_view kName = "json";
   static constexpr std::string_view kSqlType = "jsonb";
   static void Write(JsonWriter& w, const RawJson& v) { w.Raw(v.text.empty() ? "null" : v.text); }
+  // The value's own text, byte for byte: nothing is re-serialised.
   static Status Read(JsonIn in, RawJson& v) {
-    v.text = in.Dump();
+    v.text = in.Text();
     return Ok();
   }
   static bool Empty(const RawJson& v) { return v.text.empty() || v.text == "null"; }
@@ -698,7 +730,7 @@ void SetShape(TypeCodec& c) {
   using S = TypeCodec::Shape;
   if constexpr (IsOptional<T>::value) {
     c.shape = S::kOptional;
-    c.elem = [] { return &ErasedCodec<typename T::value_type>(); };
+    c.element = []() -> const TypeCodec& { return ErasedCodec<typename T::value_type>(); };
     c.elem_at = [](const void* p, size_t) -> const void* {
       const auto& o = *static_cast<const T*>(p);
       return o ? &*o : nullptr;
@@ -706,13 +738,13 @@ void SetShape(TypeCodec& c) {
   } else if constexpr (requires { typename T::element_type; }) {
     // A shared record reads like an optional one.
     c.shape = S::kOptional;
-    c.elem = [] { return &ErasedCodec<typename T::element_type>(); };
+    c.element = []() -> const TypeCodec& { return ErasedCodec<typename T::element_type>(); };
     c.elem_at = [](const void* p, size_t) -> const void* { return static_cast<const T*>(p)->get(); };
   } else if constexpr (IsClearable<T>::value) {
     if constexpr (!requires { typename T::mapped_type; }) {
       // std::vector or a list type built on one.
       c.shape = S::kList;
-      c.elem = [] { return &ErasedCodec<typename T::value_type>(); };
+      c.element = []() -> const TypeCodec& { return ErasedCodec<typename T::value_type>(); };
       if constexpr (!std::is_same_v<typename T::value_type, bool>) {
         c.elem_at = [](const void* p, size_t i) -> const void* {
           const auto& v = *static_cast<const T*>(p);
@@ -721,12 +753,11 @@ void SetShape(TypeCodec& c) {
       }
     } else {
       c.shape = S::kMap;
-      c.elem = [] { return &ErasedCodec<typename T::mapped_type>(); };
+      c.element = []() -> const TypeCodec& { return ErasedCodec<typename T::mapped_type>(); };
     }
   } else if constexpr (Described<T>) {
     c.shape = S::kRecord;
-    c.record = [] { return &DescOf<T>(); };
-    c.record_name = [] { return TypeNameOf<T>(); };
+    c.record = []() -> const RecordDesc& { return DescOf<T>(); };
   } else if constexpr (requires { Codec<T>::EnumValues(); }) {
     c.enum_values = [] {
       auto v = Codec<T>::EnumValues();

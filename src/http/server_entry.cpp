@@ -57,7 +57,7 @@ struct Reader {
 // The token check's refusal, in the API's envelope form.
 void WriteJwtRefusal(Context& ctx, JwtRefusal why) {
   Error err = why == JwtRefusal::kMissing ? nerr::MissingJwt() : nerr::BadJwtToken();
-  WriteEnvelopeError(ctx, 401, err.Code, err.PublicMsg);
+  WriteEnvelopeError(ctx, 401, err.Code(), err.PublicMsg());
 }
 
 void WriteDoc(Context& ctx, const std::shared_ptr<DocsTree>& tree, std::string_view path) {
@@ -170,7 +170,7 @@ Result<std::shared_ptr<ServerEntry>> ServerEntry::New(Config config, platform::A
   std::weak_ptr<ServerEntry> weak = entry;
   r.Use(skip([weak](Context& ctx, const Next& next) {
     std::shared_ptr<const Middleware> m;
-    if (auto self = weak.lock()) m = self->metrics_.load();
+    if (auto self = weak.lock()) m = self->metrics_.Load();
     if (m) return (*m)(ctx, next);
     next();
   }));
@@ -260,7 +260,7 @@ void ServerEntry::Interrupt() {
 uint16_t ServerEntry::Port() const { return server_ ? server_->Port() : config_.port; }
 
 void ServerEntry::SetRequestMetrics(Middleware m) {
-  metrics_.store(std::make_shared<const Middleware>(std::move(m)));
+  metrics_.Store(std::make_shared<const Middleware>(std::move(m)));
 }
 
 void RegisterServerEntryKind(platform::App& app, std::string section) {

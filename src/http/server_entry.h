@@ -53,6 +53,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/shared_slot.h"
 #include "http/router.h"
 #include "http/server.h"
 #include "platform/boot/entry.h"
@@ -137,7 +138,7 @@ class ServerEntry : public platform::Entry {
   std::shared_ptr<platform::metrics::Registry> registry_;
   std::unique_ptr<Server> server_;
   // Set at start-up, read by every request.
-  std::atomic<std::shared_ptr<const Middleware>> metrics_;
+  common::SharedSlot<Middleware> metrics_;
   std::atomic<bool> ready_{false};
 };
 

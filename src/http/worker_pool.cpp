@@ -30,6 +30,7 @@ WorkerPool::WorkerPool(size_t threads, size_t max_queued) : max_queued_(max_queu
 
 WorkerPool::~WorkerPool() { Join(); }
 
+// Unbounded: only a stopping pool refuses, and its tasks are dropped anyway.
 void WorkerPool::Post(std::function<void()> task) { (void)Queue(std::move(task), false); }
 
 bool WorkerPool::TryPost(std::function<void()> task) { return Queue(std::move(task), true); }

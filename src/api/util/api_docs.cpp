@@ -157,7 +157,7 @@ Value CodecSchema(const common::TypeCodec& c, Definitions& defs) {
   using S = common::TypeCodec::Shape;
   switch (c.shape) {
     case S::kOptional: {
-      Value inner = CodecSchema(*c.elem(), defs);
+      Value inner = CodecSchema(c.element(), defs);
       if (auto o = std::get_if<std::shared_ptr<Object>>(&inner.v)) {
         Object copy = **o;
         copy.emplace_back("x-nullable", true);
@@ -166,12 +166,12 @@ Value CodecSchema(const common::TypeCodec& c, Definitions& defs) {
       return inner;
     }
     case S::kList:
-      return Object{{"type", "array"}, {"items", CodecSchema(*c.elem(), defs)}};
+      return Object{{"type", "array"}, {"items", CodecSchema(c.element(), defs)}};
     case S::kMap:
-      return Object{{"type", "object"}, {"additionalProperties", CodecSchema(*c.elem(), defs)}};
+      return Object{{"type", "object"}, {"additionalProperties", CodecSchema(c.element(), defs)}};
     case S::kRecord: {
-      std::string name = c.record_name();
-      if (!defs.done.count(name)) defs.pending.emplace(name, c.record());
+      std::string name = c.record().type_name;
+      if (!defs.done.count(name)) defs.pending.emplace(name, &c.record());
       return Object{{"$ref", "#/definitions/" + name}};
     }
     case S::kScalar:

@@ -55,7 +55,7 @@ struct RouteDoc {
 // The unqualified name of T.
 template <class T>
 std::string TypeName() {
-  return common::TypeNameOf<T>();
+  return std::string(common::TypeNameOf<T>());
 }
 
 template <common::Described T>

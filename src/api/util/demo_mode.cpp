@@ -21,6 +21,7 @@ http::Middleware DemoMode(std::shared_ptr<const platform::ConfigEntry> config) {
     if (!config || !config->GetBool("mode.demo") || !Changes(ctx.Method())) return next();
     if (ctx.Path().starts_with(kChatMessagesPath)) {
       http::SseWriter sse(ctx);
+      // A client already gone needs no refusal: the result is dropped.
       (void)sse.Send("err", kDemoChatEvent);
       return;
     }

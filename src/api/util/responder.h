@@ -53,8 +53,10 @@ class Responder {
       : ctx_(ctx),
         op_(op),
         set_error_([&resp](const nurv::Error& e) {
-          if constexpr (requires { resp.Error = e; }) resp.Error = e;
-          if constexpr (requires { resp.Code = e.Code; }) resp.Code = e.Code;
+          // Only the member's presence is tested: the copies themselves
+          // must compile, so a changed Error never silently stops them.
+          if constexpr (requires { resp.Error; }) resp.Error = e;
+          if constexpr (requires { resp.Code; }) resp.Code = e.Code();
         }),
         render_([&resp] {
           if constexpr (common::Described<Resp>) {

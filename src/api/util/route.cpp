@@ -64,12 +64,12 @@ Result<std::string> FormAsJson(const common::RecordDesc& desc, const http::Heade
     }
     if (values.empty()) continue;
     const common::TypeCodec* codec = f.codec;
-    if (codec->shape == common::TypeCodec::Shape::kOptional) codec = codec->elem();
+    if (codec->shape == common::TypeCodec::Shape::kOptional) codec = &codec->element();
     w.Key(f.json_key);
     if (codec->shape == common::TypeCodec::Shape::kList) {
       w.BeginArray();
       for (const auto* v : values) {
-        if (auto st = WriteFormValue(w, *codec->elem(), *v); !st) return Fail(st.error());
+        if (auto st = WriteFormValue(w, codec->element(), *v); !st) return Fail(st.error());
       }
       w.EndArray();
     } else if (codec->shape == common::TypeCodec::Shape::kScalar) {

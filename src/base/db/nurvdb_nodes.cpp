@@ -43,7 +43,8 @@ void NodeBeat::BeatOnce() {
     row = node_;
   }
   // The statements run without the lock, so stopping never waits for the
-  // database; Leave waits for this write instead.
+  // database; Leave waits for this write instead. A failed beat is dropped
+  // on purpose: the next tick writes the row again.
   (void)db_->GetDBRaw().Upsert(row);
   (void)db_->GetDBRaw().Delete<Node>(Query().Where("\"last_seen\" < ?", row.LastSeen - kNodeAgeLimit));
   {
@@ -77,6 +78,7 @@ void NodeBeat::Leave() {
     std::unique_lock g(mu_);
     cv_.wait(g, [this] { return writing_ == 0; });
   }
+  // Dropped on purpose: a row left behind ages out with the other stale rows.
   (void)db_->GetDBRaw().Delete<Node>(Query().Eq("id", id));
 }
 

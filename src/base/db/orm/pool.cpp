@@ -397,7 +397,10 @@ Status ApplyDeadline(Pool::Conn& c) {
   if (want > std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::hours(24 * 365)).count()) return Ok();
   int64_t margin = std::max<int64_t>(250, want / 20);
   if (c.limit_ms > 0 && c.limit_ms <= want + margin && c.limit_ms >= want - margin) return Ok();
-  auto r = RunOn(c, "SET statement_timeout = " + std::to_string(want), {});
+  // Session-wide (not transaction-local): the limit stays with the pooled
+  // connection and is compared above on its next hand-out.
+  auto r = RunOn(c, "SELECT set_config('statement_timeout', $1, false)",
+                 {common::SqlValue{std::to_string(want), false}});
   if (!r) return Fail(r.error());
   c.limit_ms = want;
   return Ok();
