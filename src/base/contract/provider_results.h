@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/contract/bill_response.h"
-#include "base/contract/vtag_value.h"
+#include "base/alloc/vtag.h"
 #include "base/model/abill.h"
 #include "base/model/account.h"
 #include "base/model/includes.h"
