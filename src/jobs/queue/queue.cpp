@@ -702,7 +702,7 @@ Result<JobRow> Client::Cancel(int64_t id) {
                   " ELSE state::text END)::nurv_job_state,"
                   " finalized_at = CASE WHEN state IN ('available', 'pending', 'retryable', 'scheduled') THEN now()"
                   " ELSE finalized_at END,"
-                  " metadata = CASE WHEN finalized_at IS NULL THEN jsonb_set(metadata, '{{cancel_attempted_at}}',"
+                  " metadata = CASE WHEN finalized_at IS NULL THEN jsonb_set(metadata, '{cancel_attempted_at}',"
                   " to_jsonb(now())) ELSE metadata END"
                   " WHERE id = ? RETURNING " NURV_JOB_COLS "",
       id)));
