@@ -22,8 +22,8 @@ std::string HostName() {
 }
 
 bool Unsupported(const Error& err) {
-  for (const Error* e = &err; e != nullptr; e = e->Cause.get()) {
-    if (e->IsCoded() && e->Code >= 5000 && e->Code <= 5004) return true;
+  for (const Error* e = &err; e != nullptr; e = e->Cause().get()) {
+    if (e->IsCoded() && e->Code() >= 5000 && e->Code() <= 5004) return true;
   }
   return false;
 }

@@ -29,7 +29,7 @@ const RE2& ServerError() {
 }
 
 bool ChainHas(const Error& err, const std::function<bool(const Error&)>& pred) {
-  for (const Error* e = &err; e != nullptr; e = e->Cause.get()) {
+  for (const Error* e = &err; e != nullptr; e = e->Cause().get()) {
     if (pred(*e)) return true;
   }
   return false;
@@ -39,7 +39,7 @@ bool ChainHas(const Error& err, const std::function<bool(const Error&)>& pred) {
 
 Error Permanent(const Error& err) {
   if (IsPermanent(err)) return err;
-  return Error::Coded(kPermanentMark, err.PublicMsg, err.Loggable, std::make_shared<Error>(err));
+  return Error::Coded(kPermanentMark, err.PublicMsg(), err.Loggable(), std::make_shared<Error>(err));
 }
 
 std::optional<Error> Permanent(const std::optional<Error>& err) {
@@ -48,7 +48,7 @@ std::optional<Error> Permanent(const std::optional<Error>& err) {
 }
 
 bool IsPermanent(const Error& err) {
-  return ChainHas(err, [](const Error& e) { return e.IsCoded() && e.Code == kPermanentMark; });
+  return ChainHas(err, [](const Error& e) { return e.IsCoded() && e.Code() == kPermanentMark; });
 }
 
 bool Transient(const std::optional<Error>& err) {

@@ -38,8 +38,8 @@ TEST(Permanent, MarksOnceAndKeepsText) {
   EXPECT_TRUE(IsPermanent(p));
   EXPECT_FALSE(Transient(p));
   Error pp = Permanent(p);
-  EXPECT_TRUE(pp.Cause);
-  EXPECT_FALSE(pp.Cause->Cause && IsPermanent(*pp.Cause->Cause));  // one mark
+  EXPECT_TRUE(pp.Cause());
+  EXPECT_FALSE(pp.Cause()->Cause() && IsPermanent(*pp.Cause()->Cause()));  // one mark
   EXPECT_FALSE(Permanent(std::optional<Error>()));
   // Found below other wrappers.
   EXPECT_TRUE(IsPermanent(Error::Coded(1006, "x", false, std::make_shared<Error>(p))));

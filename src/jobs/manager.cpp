@@ -18,8 +18,8 @@ constexpr std::string_view kProgressTable = "job_progress";
 constexpr std::string_view kSyncStateTable = "account_sync_state";
 
 // The engine's own tables, created after the queue's (same transaction).
-const std::vector<std::string>& EngineTables() {
-  static const std::vector<std::string> v = {
+const std::vector<base::SqlText>& EngineTables() {
+  static const std::vector<base::SqlText> v = {
       "CREATE TABLE IF NOT EXISTS job_progress ("
       " job_id bigint PRIMARY KEY REFERENCES nurv_job (id) ON DELETE CASCADE,"
       " done integer NOT NULL DEFAULT 0,"

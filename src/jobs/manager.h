@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/db/orm/sql.h"
 #include "error/error.h"
 #include "jobs/backend.h"
 #include "jobs/limits.h"
@@ -201,7 +202,7 @@ class Manager : public std::enable_shared_from_this<Manager> {
   Status Settle(int64_t id, const std::string& queue, bool cancel_requested, int attempt, int max,
                 std::string_view reason);
   Status ReadProgress(Job& view, int64_t job_id);
-  Result<std::vector<Job>> ByQuery(const std::string& sql, const std::vector<std::string>& args);
+  Result<std::vector<Job>> ByQuery(const base::Sql& sql);
 
   std::shared_ptr<base::Db> db_;
   std::shared_ptr<base::NurvDB> nurv_db_;

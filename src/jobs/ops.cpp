@@ -33,7 +33,7 @@ Result<std::shared_ptr<JobProvider>> ProviderOf(const Backend& b, std::string_vi
 Result<base::Account> AccountOf(const Backend& b, std::string_view user_id, std::string_view account_id) {
   auto a = b.GetAccount(user_id, account_id);
   if (!a) {
-    if (a.error().IsCoded() && a.error().Code == 3003) return Fail(queue::JobCancel(a.error()));
+    if (a.error().IsCoded() && a.error().Code() == 3003) return Fail(queue::JobCancel(a.error()));
     return Fail(a.error());
   }
   return a;

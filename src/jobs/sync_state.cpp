@@ -30,20 +30,6 @@ std::vector<std::string> QueueStatesOf(std::string_view view) {
   return {};
 }
 
-// The program's own text with '?' filled by the values in order.
-base::Sql SqlOf(std::string_view text, const std::vector<std::string>& args) {
-  base::Sql q;
-  size_t next = 0;
-  for (char c : text) {
-    if (c == '?' && next < args.size()) {
-      q.BindValue(args[next++]);
-    } else {
-      q.Add(std::string_view(&c, 1));
-    }
-  }
-  return q;
-}
-
 constexpr int64_t kMaxPageSize = 200;
 // Pages beyond this are refused as empty, so the offset cannot overflow.
 constexpr int64_t kMaxPage = 1'000'000'000;
@@ -144,8 +130,8 @@ Result<std::map<std::string, LatestSyncJob>> Manager::LastBillSyncs() {
   return out;
 }
 
-Result<std::vector<Job>> Manager::ByQuery(const std::string& sql, const std::vector<std::string>& args) {
-  auto ids = db_->Exec(SqlOf(sql, args));
+Result<std::vector<Job>> Manager::ByQuery(const base::Sql& sql) {
+  auto ids = db_->Exec(sql);
   if (!ids) return Fail(ids.error());
   std::vector<int64_t> list;
   for (size_t i = 0; i < ids->size(); ++i) {
@@ -167,43 +153,38 @@ Result<std::vector<Job>> Manager::ByQuery(const std::string& sql, const std::vec
 
 Result<std::pair<std::vector<Job>, int64_t>> Manager::ListSync(std::string_view user_id, const SyncFilter& f,
                                                                int64_t page, int64_t size) {
-  std::string where = "kind = ? AND args->>'userId' = ?";
-  std::vector<std::string> args = {std::string(kSyncKind), std::string(user_id)};
-  if (!f.AccountId.empty()) {
-    where += " AND args->>'accountId' = ?";
-    args.push_back(f.AccountId);
-  }
-  if (!f.Type.empty()) {
-    where += " AND args->>'type' = ?";
-    args.push_back(f.Type);
-  }
+  base::Sql where("kind = ? AND args->>'userId' = ?", std::string(kSyncKind), std::string(user_id));
+  if (!f.AccountId.empty()) where.Add(" AND args->>'accountId' = ").BindValue(f.AccountId);
+  if (!f.Type.empty()) where.Add(" AND args->>'type' = ").BindValue(f.Type);
   if (!f.State.empty()) {
     auto states = QueueStatesOf(f.State);
     if (states.empty()) return std::pair<std::vector<Job>, int64_t>{};
-    where += fmt::format(" AND state::text IN ('{}')", fmt::join(states, "', '"));  // a fixed list
+    where.Add(" AND state::text = ANY(").BindValue(states).Add("::text[])");
   }
   size = std::clamp<int64_t>(size, 1, kMaxPageSize);
   page = std::max<int64_t>(page, 1);
   if (page > kMaxPage) return std::pair<std::vector<Job>, int64_t>{};
   int64_t offset = (page - 1) * size;
 
-  auto total = db_->Exec(SqlOf("SELECT count(*) FROM nurv_job WHERE " + where, args));
+  base::Sql count("SELECT count(*) FROM nurv_job WHERE ");
+  count.Add(where);
+  auto total = db_->Exec(count);
   if (!total) return Fail(total.error());
   int64_t n = total->Int(0, 0).value_or(0);
-  auto views = ByQuery(fmt::format("SELECT id FROM nurv_job WHERE {} ORDER BY id DESC LIMIT {} OFFSET {}", where,
-                                   size, offset),
-                       args);
+  base::Sql ids("SELECT id FROM nurv_job WHERE ");
+  ids.Add(where).Add(" ORDER BY id DESC LIMIT ").BindValue(size).Add(" OFFSET ").BindValue(offset);
+  auto views = ByQuery(ids);
   if (!views) return Fail(views.error());
   return std::pair<std::vector<Job>, int64_t>{std::move(*views), n};
 }
 
 Result<std::vector<Job>> Manager::Unhealthy(std::string_view user_id) {
-  return ByQuery(
+  return ByQuery(base::Sql(
       "SELECT id FROM nurv_job WHERE kind = ? AND args->>'userId' = ? AND args->>'type' = 'SyncAll' AND"
       " args->>'role' = 'system' AND created_at > now() - interval '24 hours' AND"
       " created_at < now() - interval '2 hours' AND state IN ('available', 'pending', 'running', 'retryable',"
       " 'scheduled', 'discarded') ORDER BY id DESC LIMIT 100",
-      {std::string(kSyncKind), std::string(user_id)});
+      std::string(kSyncKind), std::string(user_id)));
 }
 
 Result<bool> Manager::SyncWaiting() {
@@ -252,10 +233,10 @@ Result<std::vector<FailedSync>> Manager::FailedSyncs(int64_t limit) {
 }
 
 Status Manager::CancelOverdueSync(std::string_view user_id, int days) {
-  auto views = ByQuery(
+  auto views = ByQuery(base::Sql(
       "SELECT id FROM nurv_job WHERE kind = ? AND args->>'userId' = ? AND state IN ('available', 'pending',"
       " 'running', 'retryable', 'scheduled') AND created_at < now() - make_interval(days => ?::int) ORDER BY id DESC",
-      {std::string(kSyncKind), std::string(user_id), std::to_string(days)});
+      std::string(kSyncKind), std::string(user_id), static_cast<int64_t>(days)));
   if (!views) return Fail(views.error());
   auto client = Client();
   for (auto& v : *views) {

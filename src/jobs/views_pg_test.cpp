@@ -266,12 +266,10 @@ TEST_F(ViewsTest, SyncJobQueries) {
     ids.push_back(c->Insert("nurv_sync", R"({"userId":"u1","accountId":"a1","type":"SyncBills"})", Opts("sync"))
                       ->Job.Id);
   }
-  auto set = [&](int64_t id, const std::string& sql) {
-    ASSERT_TRUE(db_->Exec(base::Sql("UPDATE nurv_job SET " + sql + " WHERE id = ?", id)));
-  };
-  set(ids[0], "state = 'discarded', finalized_at = now() - interval '6 days'");
-  set(ids[1], "state = 'completed', finalized_at = now() - interval '8 days'");
-  set(ids[2], "state = 'cancelled', finalized_at = now() - interval '8 days'");
+  auto set = [&](int64_t id, base::SqlText sql) { ASSERT_TRUE(db_->Exec(sql, id)); };
+  set(ids[0], "UPDATE nurv_job SET state = 'discarded', finalized_at = now() - interval '6 days' WHERE id = ?");
+  set(ids[1], "UPDATE nurv_job SET state = 'completed', finalized_at = now() - interval '8 days' WHERE id = ?");
+  set(ids[2], "UPDATE nurv_job SET state = 'cancelled', finalized_at = now() - interval '8 days' WHERE id = ?");
 
   auto page = m->ListSync("u1", {}, 0, 500);
   ASSERT_TRUE(page);
@@ -314,7 +312,7 @@ TEST_F(ViewsTest, SyncJobQueries) {
   // Unhealthy: system full syncs between 2 and 24 hours old that did not complete.
   auto full = [&](const char* age) {
     auto id = c->Insert("nurv_sync", R"({"userId":"u2","type":"SyncAll","role":"system"})", Opts("sync"))->Job.Id;
-    set(id, std::string("created_at = now() - interval '") + age + "'");
+    EXPECT_TRUE(db_->Exec("UPDATE nurv_job SET created_at = now() - ?::interval WHERE id = ?", age, id));
     return id;
   };
   full("90 minutes");
@@ -325,7 +323,7 @@ TEST_F(ViewsTest, SyncJobQueries) {
   ASSERT_EQ(bad->size(), 1u);
   EXPECT_EQ((*bad)[0].Id, "r" + std::to_string(stale));
 
-  set(ids[3], "created_at = now() - interval '3 days'");
+  set(ids[3], "UPDATE nurv_job SET created_at = now() - interval '3 days' WHERE id = ?");
   ASSERT_TRUE(m->CancelOverdueSync("u1", 2));
   EXPECT_EQ(c->Get(ids[3])->St, queue::State::kCancelled);
   EXPECT_EQ(c->Get(ids[4])->St, queue::State::kAvailable);

@@ -47,7 +47,7 @@ class MainSchemaPg : public ::testing::Test {
   }
   void TearDown() override { ResetSharedDbStateForTest(); }
 
-  std::set<std::string> Names(const char* sql) {
+  std::set<std::string> Names(SqlText sql) {
     std::set<std::string> out;
     auto r = db.Exec(sql);
     EXPECT_TRUE(r) << r.error().Text();
@@ -65,7 +65,7 @@ class MainSchemaPg : public ::testing::Test {
     for (size_t i = 0; r && i < r->size(); ++i) out.emplace_back(r->Text(i, 0));
     return out;
   }
-  int64_t Count(const std::string& sql, const std::string& arg) {
+  int64_t Count(SqlText sql, const std::string& arg) {
     auto r = db.Exec(sql, arg);
     EXPECT_TRUE(r) << r.error().Text();
     return r ? r->Int(0, 0).value_or(-1) : -1;

@@ -92,7 +92,7 @@ Result<std::optional<Domain>> GetDomainById(NurvDB& db, std::string_view user_id
 }
 
 Status DeleteDomain(NurvDB& db, std::string_view domain_id) {
-  auto row = db.GetDBRaw().First<Domain>(Query().Select({R"("id")", R"("user_id")"}).Eq("id", domain_id));
+  auto row = db.GetDBRaw().First<Domain>(Query().Select({"id", "user_id"}).Eq("id", domain_id));
   if (!row) {
     if (IsRecordNotFound(row.error())) return Ok();
     return Fail(nerr::DbError(row.error()));
@@ -103,7 +103,7 @@ Status DeleteDomain(NurvDB& db, std::string_view domain_id) {
 Status DeleteDomainByUserId(NurvDB& db, std::string_view user_id) {
   if (user_id.empty()) return Fail(nerr::BadDomainId());
   return db.GetDBRaw().Transaction([&](Tx& tx) -> Status {
-    auto rows = tx.Find<Domain>(Query().Select({R"("id")"}).Eq("user_id", user_id));
+    auto rows = tx.Find<Domain>(Query().Select({"id"}).Eq("user_id", user_id));
     if (!rows) return Fail(rows.error());
     for (const auto& d : *rows) {
       auto st = tx.Transaction([&](Tx& inner) { return DeleteDomainCascade(inner, user_id, d.Id); });
@@ -135,7 +135,7 @@ Result<Account> GetAccountAdmin(NurvDB& db, std::string_view account_id) {
 }
 
 Result<std::vector<std::string>> ListAccountIds(NurvDB& db, std::string_view user_id) {
-  auto rows = FindAccounts(db, Query().Select({R"("id")"}).Eq("user_id", user_id), false);
+  auto rows = FindAccounts(db, Query().Select({"id"}).Eq("user_id", user_id), false);
   if (!rows) return Fail(rows.error());
   std::vector<std::string> out;
   out.reserve(rows->size());

@@ -1,6 +1,8 @@
 #include "base/db/nurvdb_inventory.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "base/db/nurvdb_util.h"
 #include "common/json_writer.h"
@@ -14,30 +16,29 @@ namespace {
 
 constexpr size_t kInventoryBatch = 50;
 
-const std::map<std::string, std::string, std::less<>>& InventoryFilterCols() {
-  static const std::map<std::string, std::string, std::less<>> m = {
-      {"account", "account_name"}, {"provider", "provider"},  {"regionName", "region_name"},
-      {"spec", "instance_type_code"}, {"status", "status"},   {"chargeType", "charge_type"},
-      {"os", "os"},                 {"group", "group_name"},   {"engine", "instance_family"},
-  };
-  return m;
-}
+constexpr AllowedColumn kInventoryFilterCols[] = {
+    {"account", "account_name"}, {"provider", "provider"},  {"regionName", "region_name"},
+    {"spec", "instance_type_code"}, {"status", "status"},   {"chargeType", "charge_type"},
+    {"os", "os"},                 {"group", "group_name"},   {"engine", "instance_family"},
+};
 
-const std::map<std::string, std::string, std::less<>>& InventorySortCols() {
-  static const std::map<std::string, std::string, std::less<>> m = {
-      {"alias", R"("name")"},
-      {"account", R"("account_name")"},
-      {"regionName", R"("region_name")"},
-      {"spec", R"("instance_type_code")"},
-      {"status", R"("status")"},
-      {"chargeType", R"("charge_type")"},
-      {"totalDiskGB", R"("total_disk_gb")"},
-      {"cpuUtil", R"(("metrics"->'cpuUtil'->>'avg')::float)"},
-      {"memUtil", R"(("metrics"->'memUtil'->>'avg')::float)"},
-      {"diskUtil", R"(("metrics"->'diskUtil'->>'avg')::float)"},
-  };
-  return m;
-}
+// Sort keys a request may name, with the expression each orders by.
+struct SortExpr {
+  std::string_view key;
+  SqlLiteral expr;
+};
+constexpr SortExpr kInventorySortCols[] = {
+    {"alias", R"("name")"},
+    {"account", R"("account_name")"},
+    {"regionName", R"("region_name")"},
+    {"spec", R"("instance_type_code")"},
+    {"status", R"("status")"},
+    {"chargeType", R"("charge_type")"},
+    {"totalDiskGB", R"("total_disk_gb")"},
+    {"cpuUtil", R"(("metrics"->'cpuUtil'->>'avg')::float)"},
+    {"memUtil", R"(("metrics"->'memUtil'->>'avg')::float)"},
+    {"diskUtil", R"(("metrics"->'diskUtil'->>'avg')::float)"},
+};
 
 bool ValidInventoryFlag(std::string_view flag) {
   static constexpr std::array<std::string_view, 18> kFlags = {
@@ -47,24 +48,26 @@ bool ValidInventoryFlag(std::string_view flag) {
   return std::find(kFlags.begin(), kFlags.end(), flag) != kFlags.end();
 }
 
-constexpr std::string_view kNotAttachedSystemDisk =
+constexpr char kNotAttachedSystemDisk[] =
     R"(NOT ("type" = 'block.volume' AND "detail"->>'isSystem' = 'true' AND COALESCE("attached_to", '') <> ''))";
-constexpr std::string_view kListableDisk = R"(("detail"->>'isSystem' = 'false' OR COALESCE("attached_to", '') = ''))";
-constexpr std::string_view kOrphan = R"(COALESCE("attached_to", '') = '')";
+constexpr char kListableDisk[] = R"(("detail"->>'isSystem' = 'false' OR COALESCE("attached_to", '') = ''))";
+constexpr char kOrphan[] = R"(COALESCE("attached_to", '') = '')";
 
 // The record's columns, quoted, in declaration order; for the view's source
 // each is taken from the inventory, but account_name from the account.
-std::string InventoryColumns(bool view_source) {
-  std::string out;
+Sql InventoryColumns(bool view_source) {
+  Sql out;
+  bool first = true;
   for (const auto& f : common::DescOf<ResourceInventory>().fields) {
     if (f.Has(common::kNoColumn)) continue;
-    if (!out.empty()) out += ',';
+    if (!first) out.Add(",");
+    first = false;
     if (!view_source) {
-      out += QuoteIdent(f.column);
+      out.Ident(Column::Of(f));
     } else if (f.column == "account_name") {
-      out += R"(COALESCE(current_account."name", inventory."account_name") AS "account_name")";
+      out.Add(R"(COALESCE(current_account."name", inventory."account_name") AS "account_name")");
     } else {
-      out += "inventory." + QuoteIdent(f.column);
+      out.Add("inventory.").Ident(Column::Of(f));
     }
   }
   return out;
@@ -72,46 +75,45 @@ std::string InventoryColumns(bool view_source) {
 
 // The inventory with the current names of its accounts, under the table's
 // own name, so conditions and orders read it as they would the table.
-const std::string& CurrentNamesView() {
-  static const std::string view =
-      "(SELECT " + InventoryColumns(true) +
-      R"( FROM "resource_inventory" AS inventory LEFT JOIN "accounts" AS current_account ON )"
-      R"(current_account."id" = inventory."account_id" AND current_account."user_id" = inventory."user_id") AS "resource_inventory")";
+const Sql& CurrentNamesView() {
+  static const Sql view = [] {
+    Sql v("(SELECT ");
+    v.Add(InventoryColumns(true));
+    v.Add(R"( FROM "resource_inventory" AS inventory LEFT JOIN "accounts" AS current_account ON )"
+          R"(current_account."id" = inventory."account_id" AND current_account."user_id" = inventory."user_id") AS "resource_inventory")");
+    return v;
+  }();
   return view;
 }
 
 struct Select {
   std::vector<Sql> where;
-  std::string order;
-  Sql order_sql;  // an order with bound values (payment rates)
+  Sql order;  // may carry bound values (payment rates)
   int64_t limit = -1;
   int64_t offset = -1;
 };
 
 Sql Body(const Select& s) {
-  Sql out{" FROM " + CurrentNamesView()};
+  Sql out(" FROM ");
+  out.Add(CurrentNamesView());
   Sql cond = And(s.where);
   if (!cond.empty()) out.Add(" WHERE ").Add(cond);
   return out;
 }
 
 Result<std::vector<ResourceInventory>> ReadRows(NurvDB& db, const Select& s) {
-  Sql stmt{"SELECT " + InventoryColumns(false)};
-  stmt.Add(Body(s));
-  if (!s.order_sql.empty()) {
-    stmt.Add(" ORDER BY ").Add(s.order_sql);
-  } else if (!s.order.empty()) {
-    stmt.Add(" ORDER BY " + s.order);
-  }
-  if (s.limit >= 0) stmt.Add(" LIMIT " + std::to_string(s.limit));
-  if (s.offset > 0) stmt.Add(" OFFSET " + std::to_string(s.offset));
+  Sql stmt("SELECT ");
+  stmt.Add(InventoryColumns(false)).Add(Body(s));
+  if (!s.order.empty()) stmt.Add(" ORDER BY ").Add(s.order);
+  if (s.limit >= 0) stmt.Add(" LIMIT ").BindValue(s.limit);
+  if (s.offset > 0) stmt.Add(" OFFSET ").BindValue(s.offset);
   auto rows = db.GetDBRaw().Exec(stmt);
   if (!rows) return Fail(nerr::DbError(rows.error()));
   return Wrap(Session::Decode<ResourceInventory>(*rows));
 }
 
 Result<int64_t> CountRows(NurvDB& db, const Select& s) {
-  Sql stmt{"SELECT count(*)"};
+  Sql stmt("SELECT count(*)");
   stmt.Add(Body(s));
   auto rows = db.GetDBRaw().Exec(stmt);
   if (!rows) return Fail(nerr::DbError(rows.error()));
@@ -145,13 +147,12 @@ std::vector<Sql> ListConditions(std::string_view user_id, std::string_view type,
       for (const auto& v : f.Value) {
         if (flags ? !ValidInventoryFlag(v) : v.empty()) continue;
         if (!any.empty()) any.Add(" OR ");
-        any.Add(flags ? R"("flags" @> )" : R"("tags" @> )").BindValue(OneElementJson("key", v, !flags)).Add("::jsonb");
+        any.Add(flags ? SqlLiteral(R"("flags" @> )") : SqlLiteral(R"("tags" @> )")).BindValue(OneElementJson("key", v, !flags)).Add("::jsonb");
       }
       if (!any.empty()) where.push_back(std::move(any));
       continue;
     }
-    auto it = InventoryFilterCols().find(f.Id);
-    if (it != InventoryFilterCols().end()) where.push_back(In(it->second, f.Value));
+    if (auto col = LookupColumn(f.Id, kInventoryFilterCols)) where.push_back(In(*col, f.Value));
   }
   if (!req->GlobalFilter.empty()) {
     std::string pattern = "%" + req->GlobalFilter + "%";
@@ -165,17 +166,20 @@ Result<InventoryPage> Paged(NurvDB& db, std::string_view user_id, std::string_vi
                             const ListInventoryServersReq* req, bool disks) {
   Select s;
   s.where = ListConditions(user_id, type, req);
-  if (disks) s.where.emplace_back(std::string(kListableDisk));
+  if (disks) s.where.push_back(Sql(kListableDisk));
   auto total = CountRows(db, s);
   if (!total) return Fail(total.error());
-  s.order = disks ? R"("size_gb" desc, "name" asc, "id" asc)" : R"("account_name" asc, "name" asc, "id" asc)";
+  s.order = disks ? Sql(R"("size_gb" desc, "name" asc, "id" asc)") : Sql(R"("account_name" asc, "name" asc, "id" asc)");
   if (req != nullptr && req->Sort && !req->Sort->Column.empty()) {
-    std::string dir = req->Sort->Desc ? " desc" : " asc";
+    SqlLiteral dir = req->Sort->Desc ? SqlLiteral(" desc") : SqlLiteral(" asc");
+    const auto* sort = std::find_if(std::begin(kInventorySortCols), std::end(kInventorySortCols),
+                                    [&](const SortExpr& e) { return e.key == req->Sort->Column; });
     if (req->Sort->Column == "monthPayment") {
-      s.order_sql = PaymentOrderExpr(req->PaymentRates);
-      s.order_sql.Add(dir + R"(, "id" asc)");
-    } else if (auto it = InventorySortCols().find(req->Sort->Column); it != InventorySortCols().end()) {
-      s.order = it->second + dir + R"(, "id" asc)";
+      s.order = PaymentOrderExpr(req->PaymentRates);
+      s.order.Add(dir).Add(R"(, "id" asc)");
+    } else if (sort != std::end(kInventorySortCols)) {
+      s.order = Sql(sort->expr);
+      s.order.Add(dir).Add(R"(, "id" asc)");
     }
   }
   if (req != nullptr && req->Paginator) {
@@ -187,11 +191,14 @@ Result<InventoryPage> Paged(NurvDB& db, std::string_view user_id, std::string_vi
   return InventoryPage{std::move(*rows), *total};
 }
 
-Result<std::vector<std::string>> DistinctValues(NurvDB& db, const Select& base, std::string_view column) {
-  Sql stmt{"SELECT DISTINCT " + QuoteIdent(column)};
+Result<std::vector<std::string>> DistinctValues(NurvDB& db, const Select& base, const Column& column) {
+  Sql stmt("SELECT DISTINCT ");
+  stmt.Ident(column);
   Select s = base;
-  s.where.push_back(Sql(QuoteIdent(column) + " <> ''"));
-  stmt.Add(Body(s)).Add(" ORDER BY " + QuoteIdent(column));
+  Sql nonempty;
+  nonempty.Ident(column).Add(" <> ''");
+  s.where.push_back(std::move(nonempty));
+  stmt.Add(Body(s)).Add(" ORDER BY ").Ident(column);
   auto rows = db.GetDBRaw().Exec(stmt);
   if (!rows) return Fail(nerr::DbError(rows.error()));
   std::vector<std::string> out;
@@ -238,7 +245,7 @@ Result<std::vector<ResourceInventoryAgg>> SummarizeResourceInventoryByType(NurvD
 Result<std::vector<ResourceInventory>> ListInventoryForReport(NurvDB& db, std::string_view user_id,
                                                               const std::vector<std::string>& account_ids) {
   Select s;
-  s.where = {Eq("user_id", user_id), Sql(std::string(kNotAttachedSystemDisk))};
+  s.where = {Eq("user_id", user_id), Sql(kNotAttachedSystemDisk)};
   if (!account_ids.empty()) s.where.push_back(In("account_id", account_ids));
   return ReadRows(db, s);
 }
@@ -247,7 +254,7 @@ Result<std::vector<ResourceInventory>> ListResourceInventoryByType(NurvDB& db, s
                                                                    std::string_view type) {
   Select s;
   s.where = {Eq("user_id", user_id), Eq("type", type)};
-  s.order = R"("account_name" asc, "name" asc, "id" asc)";
+  s.order = Sql(R"("account_name" asc, "name" asc, "id" asc)");
   return ReadRows(db, s);
 }
 
@@ -257,13 +264,13 @@ Result<std::vector<ResourceInventory>> ListResourceInventoryServers(NurvDB& db, 
 
 Result<int64_t> CountOrphanResources(NurvDB& db, std::string_view user_id, std::string_view type) {
   return Wrap(db.GetDBRaw().Count<ResourceInventory>(
-      Query().Eq("user_id", user_id).Eq("type", type).Where(std::string(kOrphan))));
+      Query().Eq("user_id", user_id).Eq("type", type).Where(kOrphan)));
 }
 
 Result<std::vector<ResourceInventory>> ListOrphanResources(NurvDB& db, std::string_view user_id,
                                                            std::string_view type) {
   Select s;
-  s.where = {Eq("user_id", user_id), Eq("type", type), Sql(std::string(kOrphan))};
+  s.where = {Eq("user_id", user_id), Eq("type", type), Sql(kOrphan)};
   return ReadRows(db, s);
 }
 
@@ -312,7 +319,7 @@ Result<InventoryFacets> GetInventoryFacets(NurvDB& db, std::string_view user_id,
   InventoryFacets out;
   {
     Select s = base;
-    s.where.emplace_back(R"("account_id" <> '')");
+    s.where.push_back(Sql(R"("account_id" <> '')"));
     Sql stmt{R"(SELECT DISTINCT "account_id", "account_name", "provider")"};
     stmt.Add(Body(s)).Add(R"( ORDER BY "account_name", "account_id", "provider")");
     auto rows = db.GetDBRaw().Exec(stmt);
@@ -322,10 +329,10 @@ Result<InventoryFacets> GetInventoryFacets(NurvDB& db, std::string_view user_id,
                                                    std::string(rows->Text(i, 2))});
     }
   }
-  std::pair<std::string_view, std::vector<std::string>*> lists[] = {{"region_name", &out.Regions},
-                                                                    {"status", &out.Statuses},
-                                                                    {"charge_type", &out.ChargeTypes},
-                                                                    {"instance_family", &out.InstanceFamilies}};
+  std::pair<Column, std::vector<std::string>*> lists[] = {{Column("region_name"), &out.Regions},
+                                                          {Column("status"), &out.Statuses},
+                                                          {Column("charge_type"), &out.ChargeTypes},
+                                                          {Column("instance_family"), &out.InstanceFamilies}};
   for (auto& [column, list] : lists) {
     auto values = DistinctValues(db, base, column);
     if (!values) return Fail(values.error());

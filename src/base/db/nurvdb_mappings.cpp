@@ -37,7 +37,7 @@ Result<std::string> ResourceMappingMonth(Session& s, std::string_view user_id, s
   key.DomainId = domain_id;
   key.RulesetId = ruleset_id;
   key.Month = *month;
-  auto own = s.Take<MonthlyMappingV2>(Query().Select({R"("id")", R"("locked")"}).Eq("id", key.GenId()));
+  auto own = s.Take<MonthlyMappingV2>(Query().Select({"id", "locked"}).Eq("id", key.GenId()));
   if (!own) return Fail(own.error());
   if (own->has_value() && (*own)->Locked) return *month;
   return std::string(kMonthDefault);

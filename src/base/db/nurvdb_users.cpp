@@ -30,7 +30,7 @@ Result<std::vector<User>> ListUsersFromIds(NurvDB& db, const std::vector<std::st
 }
 
 Result<std::map<std::string, std::string>> ListUserNamesFromIds(NurvDB& db, const std::vector<std::string>& ids) {
-  auto rows = dbutil::Wrap(db.GetDBRaw().Find<User>(Query().Select({R"("full_name")", R"("id")"}).In("id", ids)));
+  auto rows = dbutil::Wrap(db.GetDBRaw().Find<User>(Query().Select({"full_name", "id"}).In("id", ids)));
   if (!rows) return Fail(rows.error());
   std::map<std::string, std::string> out;
   for (auto& u : *rows) out[u.Id] = std::move(u.FullName);

@@ -35,10 +35,10 @@ constexpr std::array<std::string_view, 8> kStateNames = {"available", "cancelled
 
 // Reads times as microseconds since the epoch, so no time-zone text is parsed.
 #define NURV_US(col) "(extract(epoch FROM " col ") * 1000000)::bigint"
-constexpr std::string_view kCols =
-    "id, kind, queue, state::text, args::text, metadata::text, COALESCE(errors, '[]'::jsonb)::text, attempt,"
-    " max_attempts, COALESCE(array_to_json(attempted_by), '[]'::json)::text, " NURV_US("created_at") ", " NURV_US(
-        "scheduled_at") ", " NURV_US("attempted_at") ", " NURV_US("finalized_at");
+#define NURV_JOB_COLS                                                                                    \
+  "id, kind, queue, state::text, args::text, metadata::text, COALESCE(errors, '[]'::jsonb)::text, attempt," \
+  " max_attempts, COALESCE(array_to_json(attempted_by), '[]'::json)::text, " NURV_US("created_at") ", "   \
+  NURV_US("scheduled_at") ", " NURV_US("attempted_at") ", " NURV_US("finalized_at")
 
 std::optional<common::Time> TimeAt(const base::Rows& rows, size_t r, int c) {
   if (rows.IsNull(r, c)) return std::nullopt;
@@ -106,8 +106,8 @@ namespace {
 bool IsUniqueViolation(const Error& e) { return e.Text().find("23505") != std::string::npos; }
 
 // The migrations of the queue, in order; never edit one that has shipped.
-const std::vector<std::vector<std::string>>& Migrations() {
-  static const std::vector<std::vector<std::string>> m = {
+const std::vector<std::vector<base::SqlText>>& Migrations() {
+  static const std::vector<std::vector<base::SqlText>> m = {
       {
           "CREATE TYPE nurv_job_state AS ENUM ('available', 'cancelled', 'completed', 'discarded', 'pending',"
           " 'retryable', 'running', 'scheduled')",
@@ -189,12 +189,12 @@ bool JobRow::CancelRequested() const {
 }
 
 Error JobCancel(const Error& cause) {
-  return Error::Coded(kJobCancelMark, cause.PublicMsg, false, std::make_shared<Error>(cause));
+  return Error::Coded(kJobCancelMark, cause.PublicMsg(), false, std::make_shared<Error>(cause));
 }
 
 bool IsJobCancel(const Error& err) {
-  for (const Error* e = &err; e != nullptr; e = e->Cause.get()) {
-    if (e->IsCoded() && e->Code == kJobCancelMark) return true;
+  for (const Error* e = &err; e != nullptr; e = e->Cause().get()) {
+    if (e->IsCoded() && e->Code() == kJobCancelMark) return true;
   }
   return false;
 }
@@ -236,7 +236,7 @@ Result<std::string> CanonicalJson(std::string_view json) {
   }
 }
 
-Status Migrate(base::Db& db, const std::vector<std::string>& extra) {
+Status Migrate(base::Db& db, const std::vector<base::SqlText>& extra) {
   return db.Transaction([&](base::Tx& tx) -> Status {
     if (auto r = tx.Exec("SELECT pg_advisory_xact_lock(?)", kMigrateLockKey); !r) return Fail(r.error());
     if (auto r = tx.Exec("CREATE TABLE IF NOT EXISTS nurv_job_migration (version integer PRIMARY KEY,"
@@ -346,18 +346,20 @@ Result<InsertResult> Client::Inner::Insert(base::Session& s, std::string_view ki
   // An equal job can finish between the refused insert and the read of it;
   // then the insert is tried again.
   for (int round = 0; round < 10; ++round) {
-    auto ins = s.Exec(base::Sql(fmt::format(
-                          "INSERT INTO nurv_job (kind, queue, args, max_attempts, scheduled_at, state, unique_key,"
-                          " unique_states) VALUES (?, ?, ?::jsonb, ?, COALESCE(?::timestamptz, now()),"
-                          " (CASE WHEN ?::timestamptz > now() THEN 'scheduled' ELSE 'available' END)::nurv_job_state,"
-                          " sha256(convert_to(?::text, 'UTF8')), ?){} RETURNING {}",
-                          // Only a keyed insert can meet an equal job.
-                          key ? " ON CONFLICT (unique_key) WHERE unique_key IS NOT NULL AND"
-                                " nurv_job_state_in(unique_states, state) DO NOTHING"
-                              : "",
-                          kCols),
-                      std::string(kind), queue, *canon, static_cast<int64_t>(max), at, at, key,
-                      static_cast<int64_t>(StateMask(blocking))));
+#define NURV_JOB_INSERT                                                                                  \
+  "INSERT INTO nurv_job (kind, queue, args, max_attempts, scheduled_at, state, unique_key,"              \
+  " unique_states) VALUES (?, ?, ?::jsonb, ?, COALESCE(?::timestamptz, now()),"                          \
+  " (CASE WHEN ?::timestamptz > now() THEN 'scheduled' ELSE 'available' END)::nurv_job_state,"          \
+  " sha256(convert_to(?::text, 'UTF8')), ?)"
+    auto insert = [&](base::SqlLiteral text) {
+      return base::Sql(text, std::string(kind), queue, *canon, static_cast<int64_t>(max), at, at, key,
+                       static_cast<int64_t>(StateMask(blocking)));
+    };
+    // Only a keyed insert can meet an equal job.
+    auto ins = s.Exec(key ? insert(NURV_JOB_INSERT
+                                   " ON CONFLICT (unique_key) WHERE unique_key IS NOT NULL AND"
+                                   " nurv_job_state_in(unique_states, state) DO NOTHING RETURNING " NURV_JOB_COLS)
+                          : insert(NURV_JOB_INSERT " RETURNING " NURV_JOB_COLS));
     auto row = One(ins);
     if (!row) return Fail(row.error());
     if (*row) {
@@ -368,9 +370,8 @@ Result<InsertResult> Client::Inner::Insert(base::Session& s, std::string_view ki
       fetch_cv.notify_one();
       return InsertResult{std::move(**row), false};
     }
-    auto dup = One(s.Exec(base::Sql(fmt::format("SELECT {} FROM nurv_job WHERE unique_key = sha256(convert_to(?::text,"
+    auto dup = One(s.Exec(base::Sql("SELECT " NURV_JOB_COLS " FROM nurv_job WHERE unique_key = sha256(convert_to(?::text,"
                                                 " 'UTF8')) AND nurv_job_state_in(unique_states, state) LIMIT 1",
-                                                kCols),
                                     key)));
     if (!dup) return Fail(dup.error());
     if (*dup) return InsertResult{std::move(**dup), true};
@@ -380,11 +381,10 @@ Result<InsertResult> Client::Inner::Insert(base::Session& s, std::string_view ki
 
 Result<std::vector<JobRow>> Client::Inner::Fetch(const std::string& queue, int n) {
   auto rows = db.Exec(base::Sql(
-      fmt::format("UPDATE nurv_job SET state = 'running', attempt = attempt + 1, attempted_at = now(),"
+      "UPDATE nurv_job SET state = 'running', attempt = attempt + 1, attempted_at = now(),"
                   " attempted_by = array_append(attempted_by, ?::text) WHERE id = ANY(ARRAY(SELECT id FROM nurv_job"
                   " WHERE queue = ? AND state IN ('available', 'retryable', 'scheduled') AND scheduled_at <= now()"
-                  " ORDER BY priority, scheduled_at, id LIMIT ? FOR UPDATE SKIP LOCKED)) RETURNING {}",
-                  kCols),
+                  " ORDER BY priority, scheduled_at, id LIMIT ? FOR UPDATE SKIP LOCKED)) RETURNING " NURV_JOB_COLS "",
       cfg.Id, queue, static_cast<int64_t>(n)));
   if (!rows) return Fail(rows.error());
   auto v = Decode(*rows);
@@ -675,14 +675,14 @@ Result<InsertResult> Client::InsertTx(base::Session& tx, std::string_view kind, 
 }
 
 Result<JobRow> Client::Get(int64_t id) {
-  auto r = One(in_->db.Exec(base::Sql(fmt::format("SELECT {} FROM nurv_job WHERE id = ?", kCols), id)));
+  auto r = One(in_->db.Exec(base::Sql("SELECT " NURV_JOB_COLS " FROM nurv_job WHERE id = ?", id)));
   if (!r) return Fail(r.error());
   if (!*r) return Fail(NotFound());
   return std::move(**r);
 }
 
 Result<std::vector<JobRow>> Client::List(const ListParams& p) {
-  base::Sql q(fmt::format("SELECT {} FROM nurv_job WHERE true", kCols));
+  base::Sql q("SELECT " NURV_JOB_COLS " FROM nurv_job WHERE true");
   if (!p.Kinds.empty()) q.Add(" AND kind = ANY(").BindValue(p.Kinds).Add("::text[])");
   if (!p.States.empty()) {
     std::vector<std::string> names;
@@ -704,15 +704,14 @@ Result<std::vector<JobRow>> Client::List(const ListParams& p) {
 
 Result<JobRow> Client::Cancel(int64_t id) {
   auto r = One(in_->db.Exec(base::Sql(
-      fmt::format("UPDATE nurv_job SET"
+      "UPDATE nurv_job SET"
                   " state = (CASE WHEN state IN ('available', 'pending', 'retryable', 'scheduled') THEN 'cancelled'"
                   " ELSE state::text END)::nurv_job_state,"
                   " finalized_at = CASE WHEN state IN ('available', 'pending', 'retryable', 'scheduled') THEN now()"
                   " ELSE finalized_at END,"
-                  " metadata = CASE WHEN finalized_at IS NULL THEN jsonb_set(metadata, '{{cancel_attempted_at}}',"
+                  " metadata = CASE WHEN finalized_at IS NULL THEN jsonb_set(metadata, '{cancel_attempted_at}',"
                   " to_jsonb(now())) ELSE metadata END"
-                  " WHERE id = ? RETURNING {}",
-                  kCols),
+                  " WHERE id = ? RETURNING " NURV_JOB_COLS "",
       id)));
   if (!r) return Fail(r.error());
   if (!*r) return Fail(NotFound());
@@ -721,10 +720,9 @@ Result<JobRow> Client::Cancel(int64_t id) {
 
 Result<JobRow> Client::Retry(int64_t id) {
   auto r = One(in_->db.Exec(base::Sql(
-      fmt::format("UPDATE nurv_job SET state = 'available', scheduled_at = now(), finalized_at = NULL,"
+      "UPDATE nurv_job SET state = 'available', scheduled_at = now(), finalized_at = NULL,"
                   " max_attempts = GREATEST(max_attempts, attempt + 1), metadata = metadata - 'cancel_attempted_at'"
-                  " WHERE id = ? AND state <> 'running' RETURNING {}",
-                  kCols),
+                  " WHERE id = ? AND state <> 'running' RETURNING " NURV_JOB_COLS "",
       id)));
   if (!r) {
     if (IsUniqueViolation(r.error())) return Fail(DuplicateActive());
@@ -741,7 +739,7 @@ Result<JobRow> Client::Retry(int64_t id) {
 
 Result<JobRow> Client::Delete(int64_t id) {
   auto r = One(in_->db.Exec(
-      base::Sql(fmt::format("DELETE FROM nurv_job WHERE id = ? AND state <> 'running' RETURNING {}", kCols), id)));
+      base::Sql("DELETE FROM nurv_job WHERE id = ? AND state <> 'running' RETURNING " NURV_JOB_COLS "", id)));
   if (!r) return Fail(r.error());
   if (!*r) {
     auto cur = Get(id);

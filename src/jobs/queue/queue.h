@@ -37,6 +37,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/db/orm/sql.h"
 #include "common/record.h"
 #include "error/error.h"
 #include "platform/ctx/ctx.h"
@@ -184,7 +185,7 @@ Result<std::string> CanonicalJson(std::string_view json);
 // Brings the queue's tables to the newest version under an advisory
 // transaction lock, so concurrent starts migrate once. `extra` statements run
 // in the same transaction after the queue's own.
-Status Migrate(base::Db& db, const std::vector<std::string>& extra = {});
+Status Migrate(base::Db& db, const std::vector<base::SqlText>& extra = {});
 
 struct ListParams {
   std::vector<std::string> Kinds;  // empty: any

@@ -376,7 +376,7 @@ TEST_F(QueueTest, ListFiltersAndOrders) {
   auto c = Make(Config{});
   auto a = c->Insert("a", R"({"userId":"u1"})", Opts("q"))->Job.Id;
   auto b = c->Insert("b", R"({"userId":"u1"})", Opts("q"))->Job.Id;
-  c->Insert("a", R"({"userId":"u2"})", Opts("q"));
+  ASSERT_TRUE(c->Insert("a", R"({"userId":"u2"})", Opts("q")));
   auto p = Kinds({"a", "b"});
   p.ArgsEqual = {{"userId", "u1"}};
   auto l = c->List(p);

@@ -100,7 +100,7 @@ void Ctx::Wait() const {
 
 namespace {
 bool ChainHasPlain(const Error& err, std::string_view text) {
-  for (const Error* e = &err; e != nullptr; e = e->Cause.get()) {
+  for (const Error* e = &err; e != nullptr; e = e->Cause().get()) {
     if (!e->IsCoded() && e->Text() == text) return true;
   }
   return false;
