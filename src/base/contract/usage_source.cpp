@@ -95,18 +95,24 @@ Result<Rows> UsageSourceLoader::rows(const std::vector<std::string>* ids, std::s
   } else {
     const auto& d = *spec_.desc;
     select.Add("SELECT ");
-    for (size_t i = 0; i < columns_.size(); ++i) select.Add(i ? ", " : "").Add(QuoteIdent(columns_[i]));
-    select.Add(" FROM ").Add(QuoteIdent(spec_.query.table().empty() ? d.table : spec_.query.table()));
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      if (i) select.Add(", ");
+      select.ConfiguredIdent(columns_[i]);
+    }
+    select.Add(" FROM ").ConfiguredIdent(spec_.query.table().empty() ? d.table : spec_.query.table());
     std::vector<Sql> conds = spec_.query.conditions();
     if (const auto* del = d.SoftDeleteField(); del && !spec_.query.unscoped()) {
-      conds.push_back(Sql(QuoteIdent(del->column) + " IS NULL"));
+      Sql live;
+      live.ConfiguredIdent(del->column).Add(" IS NULL");
+      conds.push_back(std::move(live));
     }
     if (ids != nullptr) conds.push_back(In("id", *ids));
     if (!conds.empty()) select.Add(" WHERE ").Add(And(conds));
     if (!spec_.query.order().empty()) select.Add(" ORDER BY ").Add(spec_.query.order());
   }
   if (cursor.empty()) return snapshot_->Exec(select);
-  Sql declare(fmt::format("DECLARE {} NO SCROLL CURSOR FOR ", cursor));
+  Sql declare("DECLARE ");
+  declare.ConfiguredIdent(cursor).Add(" NO SCROLL CURSOR FOR ");
   declare.Add(select);
   return snapshot_->Exec(declare);
 }
@@ -221,7 +227,12 @@ Result<UsageV2List> streamUsageSources(const ReqMeta& meta, const ListUsageReqV2
   struct CloseCursor {
     UsageSnapshot& s;
     std::string name;
-    ~CloseCursor() { (void)s.Exec(Sql("CLOSE " + name)); }
+    ~CloseCursor() {
+      Sql close("CLOSE ");
+      close.ConfiguredIdent(name);
+      // Best effort: the snapshot's transaction ends right after and drops it anyway.
+      (void)s.Exec(close);
+    }
   } close_cursor{**snap, cursor};
 
   UsageV2List out;
@@ -229,7 +240,10 @@ Result<UsageV2List> streamUsageSources(const ReqMeta& meta, const ListUsageReqV2
   std::map<std::pair<std::string, std::string>, GroupKey> group_keys;
   for (;;) {
     if (meta.Cancelled()) return Fail(Error::Plain("usage detail stream cancelled"));
-    auto batch = (*snap)->Exec(Sql(fmt::format("FETCH {} FROM {}", kFetchRows, cursor)));
+    static_assert(kFetchRows == 1000, "FETCH below names the batch size");
+    Sql fetch("FETCH 1000 FROM ");
+    fetch.ConfiguredIdent(cursor);
+    auto batch = (*snap)->Exec(fetch);
     if (!batch) return Fail(batch.error());
     if (batch->empty()) break;
     for (size_t i = 0; i < batch->size(); ++i) {
