@@ -434,9 +434,11 @@ void Codec<Decimal, void>::Write(JsonWriter& w, const Decimal& v) { w.Raw(v.Stri
 Status Codec<Decimal, void>::Read(JsonIn in, Decimal& v) {
   Result<Decimal> d;
   switch (in.type()) {
-    case JsonIn::Type::Int: d = Decimal::FromInt(in.GetInt()); break;
-    case JsonIn::Type::Uint: d = Decimal::Parse(std::to_string(in.GetUint())); break;
-    case JsonIn::Type::Double: d = Decimal::FromDouble(in.GetDouble()); break;
+    // Numbers are read from the digits they were written with, never
+    // through a double.
+    case JsonIn::Type::Int:
+    case JsonIn::Type::Uint:
+    case JsonIn::Type::Double: d = Decimal::Parse(in.NumberText()); break;
     case JsonIn::Type::String: d = Decimal::Parse(in.GetString()); break;
     default: return Fail(JsonTypeError(kName, in));
   }

@@ -1,6 +1,8 @@
-// JsonIn: a read-only view of one parsed JSON value, for decoders that must
-// not pull the JSON library into their headers. JsonDoc owns a parsed
-// document; views into it stay valid while the document lives.
+// JsonIn: a read-only view of one parsed JSON value. JsonDoc owns a parsed
+// document; views into it stay valid while the document lives. Our own small
+// reader: it bounds nesting, keeps each value's source text (raw values are
+// kept as they came, decimals are read from their digits) and keeps the JSON
+// library out of every decoder.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +15,12 @@
 #include "error/error.h"
 
 namespace nurv::common {
+
+// Containers nested deeper than this are refused while parsing, so no reader
+// recurses without bound on a hostile body.
+inline constexpr int kMaxJsonDepth = 512;
+
+struct JsonNode;
 
 class JsonIn {
  public:
@@ -36,6 +44,8 @@ class JsonIn {
   uint64_t GetUint() const;
   double GetDouble() const;  // any number
   const std::string& GetString() const;
+  // The text a number was written with (for exact decimals); "" for others.
+  std::string_view NumberText() const;
 
   // Arrays.
   size_t size() const;
@@ -46,23 +56,27 @@ class JsonIn {
   JsonIn Find(std::string_view key) const;
 
   bool valid() const { return v_ != nullptr; }
-  // Compact JSON text of this value.
+  // The value's text exactly as the document has it ("null" for a null view).
+  std::string_view Text() const;
+  // Compact JSON text of this value (the text without whitespace between tokens).
   std::string Dump() const;
-  // The underlying library value (nlohmann::ordered_json), for code that
-  // already includes the library.
-  const void* raw() const { return v_; }
 
  private:
   const void* v_ = nullptr;
 };
 
+// Thread safety: a parsed document is immutable; views may be read from any
+// thread while the document lives.
 class JsonDoc {
  public:
+  // Strict JSON (RFC 8259): one value, UTF-8, containers nested at most
+  // kMaxJsonDepth deep. The text is copied; views point into the copy.
   static Result<JsonDoc> Parse(std::string_view text);
-  JsonIn root() const { return JsonIn(doc_.get()); }
+  JsonIn root() const { return JsonIn(root_); }
 
  private:
   std::shared_ptr<const void> doc_;
+  const JsonNode* root_ = nullptr;
 };
 
 }  // namespace nurv::common

@@ -183,7 +183,38 @@ void JsonWriter::Null() {
 }
 void JsonWriter::Raw(std::string_view json) {
   BeforeValue();
-  out_.append(json);
+  bool in_string = false;
+  size_t plain = 0;  // start of the run not yet copied
+  auto flush = [&](size_t i) { out_.append(json.data() + plain, i - plain); };
+  for (size_t i = 0; i < json.size(); ++i) {
+    const char c = json[i];
+    if (!in_string) {
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+        flush(i);
+        plain = i + 1;
+      } else if (c == '"') {
+        in_string = true;
+      }
+      continue;
+    }
+    if (c == '\\') {
+      ++i;  // the escaped character is kept as it is
+    } else if (c == '"') {
+      in_string = false;
+    } else if (c == '<' || c == '>' || c == '&') {
+      flush(i);
+      out_ += c == '<' ? "\\u003c" : c == '>' ? "\\u003e" : "\\u0026";
+      plain = i + 1;
+    } else if (static_cast<unsigned char>(c) == 0xE2 && i + 2 < json.size() &&
+               static_cast<unsigned char>(json[i + 1]) == 0x80 &&
+               (static_cast<unsigned char>(json[i + 2]) == 0xA8 || static_cast<unsigned char>(json[i + 2]) == 0xA9)) {
+      flush(i);
+      out_ += static_cast<unsigned char>(json[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+      i += 2;
+      plain = i + 1;
+    }
+  }
+  flush(json.size());
 }
 
 }  // namespace nurv::common

@@ -34,7 +34,10 @@ class JsonWriter {
   void Double(double v);
   void Bool(bool v);
   void Null();
-  // A value that is already JSON text, written as it is.
+  // A value that is already JSON text (valid JSON: the caller's promise),
+  // written compact and with the writer's escapes inside its strings (<, >,
+  // &, U+2028, U+2029), so raw values kept as they came hash and compare like
+  // everything else the writer writes.
   void Raw(std::string_view json);
 
   std::string& out() { return out_; }

@@ -379,7 +379,12 @@ std::string FormatTime(Time t) {
 // timestamptz output ("2006-01-02 15:04:05.999999+07", "+05:30").
 Result<Time> ParseTime(std::string_view s) {
   int Y, M, D, h = 0, mi = 0, sec = 0;
-  auto bad = [&] { return Fail(Error::Plain("cannot parse time " + JsonQuote(s))); };
+  const std::string_view whole = s;
+  auto bad = [&] { return Fail(Error::Outcome("cannot parse time " + JsonQuote(whole))); };
+  // PostgreSQL writes years before 1 as "… BC" (1 BC is year 0): the zero
+  // time read in a zone west of UTC is "0001-12-31 20:29:08-03:30:52 BC".
+  const bool bc = s.ends_with(" BC");
+  if (bc) s.remove_suffix(3);
   if (!Digits(s, 0, 4, Y) || s.size() < 10 || s[4] != '-' || !Digits(s, 5, 2, M) || s[7] != '-' ||
       !Digits(s, 8, 2, D)) {
     return bad();
@@ -414,22 +419,32 @@ Result<Time> ParseTime(std::string_view s) {
         ++pos;
       } else if (s[pos] == '+' || s[pos] == '-') {
         int sign = s[pos] == '-' ? -1 : 1;
-        int oh = 0, om = 0;
+        // ±hh, ±hhmm, ±hh:mm, and ±hh:mm:ss: PostgreSQL writes local mean
+        // time offsets with seconds ("0001-01-01 08:05:43+08:05:43" in
+        // Asia/Shanghai).
+        int oh = 0, om = 0, os = 0;
         if (!Digits(s, pos + 1, 2, oh)) return bad();
         pos += 3;
-        if (pos < s.size() && s[pos] == ':') ++pos;
+        bool colon = pos < s.size() && s[pos] == ':';
+        if (colon) ++pos;
         if (pos < s.size()) {
           if (!Digits(s, pos, 2, om)) return bad();
           pos += 2;
         }
-        offset = sign * (oh * 3600 + om * 60);
+        if (colon && pos < s.size() && s[pos] == ':') {
+          if (!Digits(s, pos + 1, 2, os)) return bad();
+          pos += 3;
+        }
+        if (om > 59 || os > 59) return bad();
+        offset = sign * (oh * 3600 + om * 60 + os);
       } else {
         return bad();
       }
     }
     if (pos != s.size()) return bad();
   }
-  int64_t secs = DaysFromCivil(Y, M, D) * 86400 + h * 3600 +
+  const int64_t year = bc ? 1 - static_cast<int64_t>(Y) : Y;
+  int64_t secs = DaysFromCivil(year, M, D) * 86400 + h * 3600 +
                  mi * 60 + sec - offset;
   return Time(std::chrono::microseconds(secs * 1000000 + micros));
 }
@@ -453,9 +468,9 @@ Status Codec<Time>::FromSql(std::string_view text, Time& v) {
 
 void Codec<Error>::Write(JsonWriter& w, const Error& e) {
   w.BeginObject();
-  if (!e.PublicMsg.empty()) {
+  if (!e.PublicMsg().empty()) {
     w.Key("message");
-    w.String(e.PublicMsg);
+    w.String(e.PublicMsg());
   }
   w.EndObject();
 }
@@ -463,7 +478,7 @@ void Codec<Error>::Write(JsonWriter& w, const Error& e) {
 Status Codec<Error>::Read(JsonIn in, Error& e) {
   if (!in.IsObject()) return Fail(JsonTypeError(kName, in));
   auto msg = in.Find("message");
-  if (msg.valid() && msg.IsString()) e.PublicMsg = msg.GetString();
+  if (msg.valid() && msg.IsString()) e = Error::Message(msg.GetString());
   return Ok();
 }
 

@@ -59,14 +59,33 @@ struct SqlValue {
   bool null = false;
 };
 
-// A value that is JSON text already (kept as it is; "null" when empty).
+// A value that is JSON text already (kept as it came; "null" when empty).
 struct RawJson {
   std::string text;
   bool operator==(const RawJson&) const = default;
 };
 
 // Points in time as records hold them: microseconds since the Unix epoch, UTC.
-using Time = std::chrono::sys_time<std::chrono::microseconds>;
+// A default-made Time is the system's "never set" time, 0001-01-01T00:00:00Z
+// (what PostgreSQL stores for it and what stored ids and texts expect), never
+// the Unix epoch. Arithmetic is that of the underlying time point; its results
+// convert back implicitly.
+struct Time : std::chrono::sys_time<std::chrono::microseconds> {
+  using Base = std::chrono::sys_time<std::chrono::microseconds>;
+  // Microseconds from 1970-01-01 back to 0001-01-01 (719162 days).
+  static constexpr std::chrono::microseconds kZeroSinceEpoch{-719162LL * 86400 * 1000000};
+
+  constexpr Time() : Base(kZeroSinceEpoch) {}
+  constexpr Time(Base t) : Base(t) {}  // NOLINT: implicit on purpose
+  template <class D>
+    requires(std::is_convertible_v<D, std::chrono::microseconds> && !std::is_same_v<D, std::chrono::microseconds>)
+  constexpr Time(std::chrono::sys_time<D> t) : Base(t) {}  // NOLINT
+  constexpr explicit Time(std::chrono::microseconds since_epoch) : Base(since_epoch) {}
+
+  // Whether this is the "never set" time.
+  constexpr bool IsZero() const { return time_since_epoch() == kZeroSinceEpoch; }
+};
+inline constexpr Time kZeroTime{};
 // RFC 3339 text in UTC ("2024-03-01T08:00:00Z", fraction trimmed) and back.
 std::string FormatTime(Time t);
 Result<Time> ParseTime(std::string_view text);
@@ -82,6 +101,8 @@ Result<Time> ParseTime(std::string_view text);
 template <class T, class Enable = void>
 struct Codec;
 
+struct RecordDesc;
+
 // The type-erased form of a Codec, what field descriptions point to.
 struct TypeCodec {
   void (*write)(JsonWriter&, const void*);
@@ -94,6 +115,11 @@ struct TypeCodec {
   std::string_view name;
   // For optional<T>: resets the value (what a NULL column or JSON null does).
   void (*reset)(void*);
+  // What the value holds, for readers of other formats (the boot document):
+  // a record's description, the element codec of a list or map, the value
+  // codec of an optional. Null when not of that shape.
+  const RecordDesc& (*record)();
+  const TypeCodec& (*element)();
 };
 
 template <class T>
@@ -280,11 +306,34 @@ class RecordBuilder {
 template <class T>
 concept Described = requires(RecordBuilder<T>& b) { T::Describe(b); };
 
+namespace detail {
+// The unqualified name of T as the compiler spells it ("Account").
+template <class T>
+constexpr std::string_view TypeNameOf() {
+  std::string_view p = __PRETTY_FUNCTION__;  // "... [with T = nurv::base::Account; ...]"
+  size_t b = p.find("T = ");
+  if (b == std::string_view::npos) return "?";
+  b += 4;
+  size_t e = p.find_first_of(";]", b);
+  std::string_view full = p.substr(b, e - b);
+  // The last name outside template arguments.
+  int angle = 0;
+  size_t start = 0;
+  for (size_t i = 0; i < full.size(); ++i) {
+    if (full[i] == '<') ++angle;
+    if (full[i] == '>') --angle;
+    if (angle == 0 && full[i] == ':' && i + 1 < full.size() && full[i + 1] == ':') start = i + 2;
+  }
+  return full.substr(start);
+}
+}  // namespace detail
+
 // The description of a record type, built on first use.
 template <Described T>
 const RecordDesc& DescOf() {
   static const RecordDesc desc = [] {
     RecordDesc d;
+    d.type_name = detail::TypeNameOf<T>();
     RecordBuilder<T> b(d);
     T::Describe(b);
     detail::FinishDesc(d);
@@ -464,8 +513,9 @@ struct Codec<RawJson> {
   static constexpr std::string_view kName = "json";
   static constexpr std::string_view kSqlType = "jsonb";
   static void Write(JsonWriter& w, const RawJson& v) { w.Raw(v.text.empty() ? "null" : v.text); }
+  // The value's own text, byte for byte: nothing is re-serialised.
   static Status Read(JsonIn in, RawJson& v) {
-    v.text = in.Dump();
+    v.text = in.Text();
     return Ok();
   }
   static bool Empty(const RawJson& v) { return v.text.empty() || v.text == "null"; }
@@ -653,6 +703,14 @@ template <class T>
 struct IsClearable<std::map<std::string, T>> : std::true_type {};
 template <class T>
 struct IsClearable<std::shared_ptr<T>> : std::true_type {};
+template <class T>
+struct ElementOf {
+  using type = typename T::value_type;
+};
+template <class T>
+struct ElementOf<std::map<std::string, T>> {
+  using type = T;
+};
 }  // namespace detail
 
 template <class T>
@@ -674,6 +732,12 @@ const TypeCodec& ErasedCodec() {
     c.name = Codec<T>::kName;
     if constexpr (detail::IsOptional<T>::value || detail::IsClearable<T>::value) {
       c.reset = [](void* p) { *static_cast<T*>(p) = T{}; };
+    }
+    if constexpr (Described<T>) {
+      c.record = []() -> const RecordDesc& { return DescOf<T>(); };
+    }
+    if constexpr (detail::IsOptional<T>::value || detail::IsClearable<T>::value) {
+      c.element = []() -> const TypeCodec& { return ErasedCodec<typename detail::ElementOf<T>::type>(); };
     }
     return c;
   }();

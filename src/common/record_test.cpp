@@ -58,7 +58,7 @@ TEST(Record, EncodesInDeclarationOrderWithOmission) {
   o.Secret = "hidden";
   o.Quoted = 42;
   EXPECT_EQ(ToJson(o),
-            R"({"id":"x1","payment":12.5,"tags":[],"nulls":null,"maybe":null,"quoted":"42","at":"1970-01-01T00:00:00Z"})");
+            R"({"id":"x1","payment":12.5,"tags":[],"nulls":null,"maybe":null,"quoted":"42","at":"0001-01-01T00:00:00Z"})");
 
   o.Count = 3;
   o.Bill.Currency = "CNY";
@@ -71,7 +71,7 @@ TEST(Record, EncodesInDeclarationOrderWithOmission) {
   EXPECT_EQ(ToJson(o),
             R"({"id":"x1","payment":12.5,"currency":"CNY","count":3,"tags":[],"nulls":[7],"maybe":[],)"
             R"("byRegion":{"a":1,"b":2},"child":{"payment":1},"quoted":"42","flag":true,)"
-            R"("extra":{"k":[1,2]},"at":"1970-01-01T00:00:00Z"})");
+            R"("extra":{"k":[1,2]},"at":"0001-01-01T00:00:00Z"})");
 }
 
 TEST(Record, DecodesRoundTripAndGoRules) {
@@ -188,6 +188,12 @@ TEST(Record, TimesParseAndFormat) {
       {"2024-03-01 05:30:00.123456+05:30", "2024-03-01T00:00:00.123456Z"},
       {"1969-12-31T23:59:59Z", "1969-12-31T23:59:59Z"},
       {"2024-01-02", "2024-01-02T00:00:00Z"},
+      // PostgreSQL's text of the zero time under Asia/Shanghai (local mean time).
+      {"0001-01-01 08:05:43+08:05:43", "0001-01-01T00:00:00Z"},
+      {"0001-01-01T00:00:00Z", "0001-01-01T00:00:00Z"},
+      {"2024-03-01 00:00:00-00:30:15", "2024-03-01T00:30:15Z"},
+      // West of UTC the zero time falls in 1 BC.
+      {"0001-12-31 20:29:08-03:30:52 BC", "0001-01-01T00:00:00Z"},
   };
   for (const auto& c : cases) {
     auto t = ParseTime(c.in);
@@ -196,6 +202,27 @@ TEST(Record, TimesParseAndFormat) {
   }
   EXPECT_FALSE(ParseTime("2024-13-01").has_value());
   EXPECT_FALSE(ParseTime("2024-01-01X").has_value());
+  EXPECT_FALSE(ParseTime("2024-01-01 00:00:00+08:60").has_value());
+  EXPECT_FALSE(ParseTime("2024-01-01 00:00:00+08:00:6").has_value());
+}
+
+TEST(Record, DescriptionsNameTheirType) {
+  EXPECT_EQ(DescOf<Outer>().type_name, "Outer");
+  EXPECT_EQ(DescOf<Inner>().type_name, "Inner");
+}
+
+TEST(Record, TheDefaultTimeIsTheZeroTime) {
+  Time t;
+  EXPECT_TRUE(t.IsZero());
+  EXPECT_EQ(FormatTime(t), "0001-01-01T00:00:00Z");
+  EXPECT_EQ(FormatTime(Time{}), "0001-01-01T00:00:00Z");
+  Outer rec;  // a record's time member, value-initialised
+  EXPECT_TRUE(rec.At.IsZero());
+  Time later = t + std::chrono::hours(24);
+  EXPECT_EQ(FormatTime(later), "0001-01-02T00:00:00Z");
+  EXPECT_FALSE(later.IsZero());
+  Time from_seconds = std::chrono::sys_seconds(std::chrono::seconds(0));
+  EXPECT_EQ(FormatTime(from_seconds), "1970-01-01T00:00:00Z");
 }
 
 }  // namespace

@@ -37,6 +37,43 @@ ZonedTime LocalAt(int y, int m, int d, int hh, int mm) {
   return ZonedTime::Date(y, m, d, hh, mm, 0, 0, TimeZone::Local());
 }
 
+TEST(ZonedTime, NamedZonesFromTheTzDatabase) {
+  auto shanghai = TimeZone::Named("Asia/Shanghai");
+  ASSERT_TRUE(shanghai) << shanghai.error().Text();
+  auto new_york = TimeZone::Named("America/New_York");
+  ASSERT_TRUE(new_york);
+  EXPECT_FALSE(TimeZone::Named("Mars/Olympus"));
+
+  // 2024-03-01T20:00:00Z is the next day in Shanghai.
+  ZonedTime t = ZonedTime::Date(2024, 3, 1, 20, 0, 0, 0, TimeZone::Utc());
+  EXPECT_EQ(t.In(*shanghai).DayText(), "2024-03-02");
+  EXPECT_EQ(t.In(*shanghai).String(), "2024-03-02 04:00:00 +0800 CST");
+  // Daylight saving follows the zone's rules.
+  EXPECT_EQ(ZonedTime::Date(2024, 1, 15, 12, 0, 0, 0, *new_york).Calendar().offset, -5 * 3600);
+  ZonedTime july = ZonedTime::Date(2024, 7, 15, 12, 0, 0, 0, *new_york);
+  EXPECT_EQ(july.Calendar().offset, -4 * 3600);
+  EXPECT_EQ(july.Utc().DateTimeText(), "2024-07-15 16:00:00");
+  // The zero time in Shanghai is local mean time, as PostgreSQL shows it.
+  EXPECT_EQ(ZonedTime().In(*shanghai).Calendar().offset, 8 * 3600 + 5 * 60 + 43);
+}
+
+TEST(ZonedTime, TheLocalZoneFollowsTz) {
+  ZonedTime t = ZonedTime::Date(2024, 3, 1, 20, 0, 0, 0, TimeZone::Utc());
+  {
+    TzGuard tz("Asia/Shanghai");
+    EXPECT_EQ(t.Local().DayText(), "2024-03-02");
+    EXPECT_EQ(LocalAt(2024, 3, 2, 4, 0), t);
+  }
+  {
+    TzGuard tz(":America/New_York");
+    EXPECT_EQ(t.Local().Calendar().offset, -5 * 3600);
+  }
+  {
+    TzGuard tz("");
+    EXPECT_EQ(t.Local().Calendar().offset, 0);
+  }
+}
+
 struct LayoutCase {
   TimeLayout layout;
   const char* text;

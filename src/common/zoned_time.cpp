@@ -2,7 +2,11 @@
 
 #include <time.h>
 
+#include <date/tz.h>
+
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -48,13 +52,60 @@ int64_t FloorDiv(int64_t a, int64_t b) {
   return q;
 }
 
-// The local zone's offset and abbreviation at a Unix second.
+// A zone's offset and abbreviation at a Unix second.
 struct LocalInfo {
   int offset = 0;
   std::string name;
 };
 
+const date::time_zone* FindZone(std::string_view name) {
+  try {
+    return date::locate_zone(name);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+LocalInfo ZoneAt(const date::time_zone* zone, int64_t unix_sec) {
+  // The tz database covers years -32767..32767; beyond them the nearest rule holds.
+  constexpr int64_t kLimit = 1'000'000'000'000;
+  unix_sec = std::clamp(unix_sec, -kLimit, kLimit);
+  auto info = zone->get_info(date::sys_seconds{std::chrono::seconds{unix_sec}});
+  return LocalInfo{static_cast<int>(info.offset.count()), info.abbrev};
+}
+
+// The zone TZ names, as the C library reads it: unset is the system's zone,
+// empty is UTC, a leading ':' is dropped. Null when TZ names no zone of the
+// database (a POSIX rule such as "CST-8"): the C library reads those.
+const date::time_zone* LocalZone() {
+  struct Cache {
+    bool valid = false;
+    bool unset = false;
+    std::string tz;
+    const date::time_zone* zone = nullptr;
+  };
+  thread_local Cache cache;
+  const char* env = std::getenv("TZ");
+  if (cache.valid && cache.unset == (env == nullptr) && (env == nullptr || cache.tz == env)) return cache.zone;
+  cache.valid = true;
+  cache.unset = env == nullptr;
+  cache.tz = env == nullptr ? "" : env;
+  if (env == nullptr) {
+    try {
+      cache.zone = date::current_zone();
+    } catch (const std::exception&) {
+      cache.zone = FindZone("UTC");
+    }
+  } else {
+    std::string_view name = env;
+    if (name.starts_with(':')) name.remove_prefix(1);
+    cache.zone = FindZone(name.empty() ? std::string_view("UTC") : name);
+  }
+  return cache.zone;
+}
+
 LocalInfo LocalAt(int64_t unix_sec) {
+  if (const date::time_zone* zone = LocalZone()) return ZoneAt(zone, unix_sec);
   LocalInfo info;
   time_t t = static_cast<time_t>(unix_sec);
   struct tm tm {};
@@ -70,15 +121,18 @@ LocalInfo LocalAt(int64_t unix_sec) {
   return info;
 }
 
-// The offset of the local zone for a wall-clock time given as if it were UTC.
-int LocalOffsetForWall(int64_t wall) {
-  int offset = LocalAt(wall).offset;
+// The offset of a zone for a wall-clock time given as if it were UTC.
+template <class At>
+int OffsetForWall(const At& at, int64_t wall) {
+  int offset = at(wall).offset;
   if (offset != 0) {
-    int second = LocalAt(wall - offset).offset;
+    int second = at(wall - offset).offset;
     if (second != offset) offset = second;
   }
   return offset;
 }
+
+int LocalOffsetForWall(int64_t wall) { return OffsetForWall(LocalAt, wall); }
 
 // The offset the local zone gives an abbreviation around a wall-clock time:
 // the abbreviation in effect then, or else any the zone uses.
@@ -86,6 +140,14 @@ std::optional<int> LocalOffsetOfName(std::string_view name, int64_t wall) {
   for (int64_t probe : {wall - LocalAt(wall).offset, wall - LocalOffsetForWall(wall)}) {
     LocalInfo info = LocalAt(probe);
     if (info.name == name) return info.offset;
+  }
+  if (LocalZone() != nullptr) {
+    // Any abbreviation the zone uses in the year around.
+    for (int64_t d = -366; d < 366; d += 7) {
+      LocalInfo info = LocalAt(wall + d * 86400);
+      if (info.name == name) return info.offset;
+    }
+    return std::nullopt;
   }
   tzset();
   if (tzname[0] != nullptr && name == tzname[0]) return static_cast<int>(-timezone);
@@ -141,11 +203,24 @@ TimeZone TimeZone::Fixed(std::string name, int offset_seconds) {
   return z;
 }
 
+Result<TimeZone> TimeZone::Named(std::string_view name) {
+  const date::time_zone* zone = FindZone(name);
+  if (zone == nullptr) return Fail(Error::Plain("unknown time zone " + std::string(name)));
+  TimeZone z;
+  z.kind_ = Kind::kNamed;
+  z.name_ = std::string(name);
+  z.zone_ = zone;
+  return z;
+}
+
+std::string_view TimeZone::Name() const { return kind_ == Kind::kNamed ? std::string_view(name_) : ""; }
+
 int TimeZone::OffsetAt(int64_t unix_sec) const {
   switch (kind_) {
     case Kind::kUtc: return 0;
     case Kind::kFixed: return offset_;
     case Kind::kLocal: return LocalAt(unix_sec).offset;
+    case Kind::kNamed: return ZoneAt(static_cast<const date::time_zone*>(zone_), unix_sec).offset;
   }
   return 0;
 }
@@ -155,6 +230,7 @@ std::string TimeZone::NameAt(int64_t unix_sec) const {
     case Kind::kUtc: return "UTC";
     case Kind::kFixed: return name_;
     case Kind::kLocal: return LocalAt(unix_sec).name;
+    case Kind::kNamed: return ZoneAt(static_cast<const date::time_zone*>(zone_), unix_sec).name;
   }
   return "";
 }
@@ -193,6 +269,8 @@ ZonedTime ZonedTime::Date(int64_t year, int month, int day, int hour, int minute
   int offset = 0;
   if (zone.IsLocal()) {
     offset = LocalOffsetForWall(wall);
+  } else if (!zone.Name().empty()) {
+    offset = OffsetForWall([&](int64_t t) { return LocalInfo{zone.OffsetAt(t), {}}; }, wall);
   } else {
     offset = zone.OffsetAt(wall);
   }

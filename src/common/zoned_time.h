@@ -3,15 +3,17 @@
 // Date texts of the system are written from the calendar fields of a time in
 // its own zone: a date read from text without a zone keeps its UTC calendar
 // day, the current time gives the local date. So a time value has to remember
-// its zone, which std::chrono time points do not. The zone is one of UTC, the
-// process's local zone (the C library's, set by TZ) or a fixed offset with an
-// optional abbreviation (what a text such as "+0530" or "EST" is read as).
+// its zone, which std::chrono time points do not. The zone is one of UTC, a
+// named zone of the tz database ("Asia/Shanghai"), the process's local zone
+// (the zone TZ names, read from the tz database; the C library only for TZ
+// values that name no zone) or a fixed offset with an optional abbreviation
+// (what a text such as "+0530" or "EST" is read as).
 //
 // The range covers every year a 64-bit count of seconds can name, the zero
 // value is 0001-01-01 00:00:00 UTC, and day steps are steps of 24 hours.
 //
-// Thread safety: values are immutable; the local zone is read through the C
-// library (call tzset() after changing TZ).
+// Thread safety: values are immutable and zone look-ups take no global lock;
+// the local zone follows TZ at each use.
 #pragma once
 
 #include <chrono>
@@ -34,9 +36,14 @@ class TimeZone {
   // A fixed offset east of UTC in seconds, with an abbreviation ("" when the
   // text gave none).
   static TimeZone Fixed(std::string name, int offset_seconds);
+  // A zone of the tz database by its name ("Asia/Shanghai", "UTC"); an
+  // unknown name is an error.
+  static Result<TimeZone> Named(std::string_view name);
 
   bool IsUtc() const { return kind_ == Kind::kUtc; }
   bool IsLocal() const { return kind_ == Kind::kLocal; }
+  // The tz database name of a named zone, "" for others.
+  std::string_view Name() const;
 
   // The offset east of UTC and the abbreviation in effect at a Unix second.
   // Fixed zones without a name give "".
@@ -44,10 +51,11 @@ class TimeZone {
   std::string NameAt(int64_t unix_sec) const;
 
  private:
-  enum class Kind : uint8_t { kUtc, kLocal, kFixed };
+  enum class Kind : uint8_t { kUtc, kLocal, kFixed, kNamed };
   Kind kind_ = Kind::kUtc;
   int offset_ = 0;
   std::string name_;
+  const void* zone_ = nullptr;  // kNamed: the tz database's zone (date::time_zone)
 };
 
 class ZonedTime {

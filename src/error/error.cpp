@@ -147,22 +147,42 @@ Error Error::Plain(std::string text) {
   return e;
 }
 
+Error Error::Plain(std::string text, std::shared_ptr<const Error> cause) {
+  Error e;
+  e.plain_text_ = std::move(text);
+  e.cause_ = std::move(cause);
+  e.stack_ = CaptureStack(1);
+  return e;
+}
+
+Error Error::Outcome(std::string text) {
+  Error e;
+  e.plain_text_ = std::move(text);
+  return e;
+}
+
 Error Error::Coded(int64_t code, std::string public_msg, bool loggable,
                    std::shared_ptr<const Error> cause, int skip_frames) {
   Error e;
   e.coded_ = true;
-  e.Code = code;
-  e.PublicMsg = std::move(public_msg);
-  e.Loggable = loggable;
-  e.Cause = std::move(cause);
-  e.stack_ = CaptureStack(1 + skip_frames);
+  e.code_ = code;
+  e.public_msg_ = std::move(public_msg);
+  e.loggable_ = loggable;
+  e.cause_ = std::move(cause);
+  if (loggable) e.stack_ = CaptureStack(1 + skip_frames);
+  return e;
+}
+
+Error Error::Message(std::string public_msg) {
+  Error e;
+  e.public_msg_ = std::move(public_msg);
   return e;
 }
 
 std::string Error::Text() const {
   if (!coded_) return plain_text_;
-  if (Cause) return Cause->Text();
-  return "code:" + std::to_string(Code) + " message:" + PublicMsg;
+  if (cause_) return cause_->Text();
+  return "code:" + std::to_string(code_) + " message:" + public_msg_;
 }
 
 std::string Error::Quoted() const {
@@ -175,8 +195,8 @@ std::string Error::Detailed() const {
   std::string out;
   if (!coded_) {
     out = plain_text_;
-  } else if (Cause) {
-    out = Cause->Detailed();
+  } else if (cause_) {
+    out = cause_->Detailed();
   } else {
     out = "<nil>";
   }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace nurv {
@@ -52,20 +53,38 @@ std::string FuncName(std::string_view full);
 
 class Error {
  public:
-  int64_t Code = 0;
-  std::string PublicMsg;
-  std::shared_ptr<const Error> Cause;
-  bool Loggable = false;
-  bool Printed = false;
-
   Error() = default;
 
   // A plain (uncoded) error with a text and the stack of its creation; what a
-  // library failure or an internal check becomes.
+  // library failure or an internal check becomes. With a cause, the cause is
+  // kept for readers of Cause() (the text stays this error's own).
   static Error Plain(std::string text);
-  // A coded error; most code uses the constructors in nerr instead.
+  static Error Plain(std::string text, std::shared_ptr<const Error> cause);
+  // A plain error that is an ordinary outcome (a row not found, a value that
+  // did not parse, a closed input): no stack is walked for it.
+  static Error Outcome(std::string text);
+  // A coded error; most code uses the constructors in nerr instead. The stack
+  // is captured only for loggable errors (those logged as system errors);
+  // ordinary refusals are cheap to make.
   static Error Coded(int64_t code, std::string public_msg, bool loggable,
                      std::shared_ptr<const Error> cause, int skip_frames = 0);
+  // An error known only by its public message, as stored or received JSON
+  // carries it: uncoded, no stack.
+  static Error Message(std::string public_msg);
+
+  // The fields are fixed at creation; these read them.
+  int64_t Code() const { return code_; }
+  const std::string& PublicMsg() const { return public_msg_; }
+  const std::shared_ptr<const Error>& Cause() const { return cause_; }
+  bool Loggable() const { return loggable_; }
+  // Set on the copy a logger keeps once it wrote the stack, so it is not
+  // written twice.
+  bool Printed() const { return printed_; }
+  Error AsPrinted() const {
+    Error e = *this;
+    e.printed_ = true;
+    return e;
+  }
 
   bool IsCoded() const { return coded_; }
 
@@ -82,16 +101,29 @@ class Error {
   bool HasStack() const { return stack_ && !stack_->empty(); }
 
  private:
+  int64_t code_ = 0;
+  std::string public_msg_;
+  std::shared_ptr<const Error> cause_;
+  bool loggable_ = false;
+  bool printed_ = false;
   bool coded_ = false;
   std::string plain_text_;  // text of a plain error
   std::shared_ptr<const std::vector<uintptr_t>> stack_;
-
-  friend struct ErrorAccess;
 };
 
+// The result of an operation: a value or an Error. Never drop one: a caller
+// that truly does not care says so with a (void) cast and a comment.
 template <class T>
-using Result = std::expected<T, Error>;
-using Status = std::expected<void, Error>;
+class [[nodiscard]] Result : public std::expected<T, Error> {
+ public:
+  using Base = std::expected<T, Error>;
+  using Base::Base;
+  using Base::operator=;
+  Result() = default;
+  Result(const Base& b) : Base(b) {}             // NOLINT: implicit on purpose
+  Result(Base&& b) : Base(std::move(b)) {}       // NOLINT
+};
+using Status = Result<void>;
 
 inline std::unexpected<Error> Fail(Error e) { return std::unexpected<Error>(std::move(e)); }
 // Success of a Status-returning operation.

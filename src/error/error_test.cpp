@@ -2,43 +2,45 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "error/nerr.h"
 
 namespace nurv {
 namespace {
 
 TEST(Error, WrapKeepsCodedAndWrapsPlain) {
-  Error coded = nerr::BadAccount();
+  Error coded = nerr::BadAccessKey();
   Error same = nerr::Wrap(coded);
-  EXPECT_EQ(same.Code, 3003);
-  EXPECT_EQ(same.PublicMsg, "Account does not exist");
+  EXPECT_EQ(same.Code(), coded.Code());
+  EXPECT_EQ(same.PublicMsg(), coded.PublicMsg());
   EXPECT_EQ(same.StackTrace().frames.size(), coded.StackTrace().frames.size());
   EXPECT_EQ(same.StackTrace().frames.front().pc, coded.StackTrace().frames.front().pc);
 
   Error plain = Error::Plain("connection refused");
   Error wrapped = nerr::Wrap(plain);
   EXPECT_TRUE(wrapped.IsCoded());
-  EXPECT_EQ(wrapped.Code, 1006);
-  EXPECT_EQ(wrapped.PublicMsg, "System error, please contact nurv-dev for help");
+  EXPECT_EQ(wrapped.Code(), 1006);
+  EXPECT_EQ(wrapped.PublicMsg(), "System error, please contact nurv-dev for help");
   EXPECT_EQ(wrapped.Text(), "connection refused");
-  EXPECT_TRUE(wrapped.Loggable);
+  EXPECT_TRUE(wrapped.Loggable());
 }
 
 TEST(Error, WrapOfNoErrorIsNoError) {
   EXPECT_FALSE(nerr::Wrap(std::optional<Error>{}).has_value());
   auto some = nerr::Wrap(std::optional<Error>{Error::Plain("x")});
   ASSERT_TRUE(some.has_value());
-  EXPECT_EQ(some->Code, 1006);
+  EXPECT_EQ(some->Code(), 1006);
 }
 
 TEST(Error, Texts) {
   EXPECT_EQ(nerr::BadUser().Text(), "code:2001 message:User not found");
   EXPECT_EQ(nerr::New("invalid resellerId").Text(), "invalid resellerId");
-  EXPECT_EQ(nerr::New("invalid resellerId").PublicMsg, "invalid resellerId");
+  EXPECT_EQ(nerr::New("invalid resellerId").PublicMsg(), "invalid resellerId");
   EXPECT_EQ(nerr::BadRequest().Text(), "code:1000 message:Bad request");
   EXPECT_EQ(nerr::BadRequest(Error::Plain("first")).Text(), "first");
   EXPECT_EQ(nerr::DbError(Error::Plain("relation missing")).Text(), "relation missing");
-  EXPECT_EQ(nerr::DbError(Error::Plain("x")).PublicMsg,
+  EXPECT_EQ(nerr::DbError(Error::Plain("x")).PublicMsg(),
             "Unexpected error occurred, please contact nurv-dev for help.");
   EXPECT_EQ(nerr::BadGranularity().Text(), "Req validation error");
   EXPECT_EQ(Error::Plain("say \"hi\"\n").Quoted(), "\"say \\\"hi\\\"\\n\"");
@@ -46,13 +48,13 @@ TEST(Error, Texts) {
 
 TEST(Error, OnlyTheFirstOfSeveralCausesIsKept) {
   Error bad = nerr::BadRequest(Error::Plain("first"), Error::Plain("second"), Error::Plain("third"));
-  EXPECT_EQ(bad.Code, 1000);
+  EXPECT_EQ(bad.Code(), 1000);
   EXPECT_EQ(bad.Text(), "first");
   Error sys = nerr::SysError(Error::Plain("first"), Error::Plain("second"));
-  EXPECT_EQ(sys.Code, 1006);
+  EXPECT_EQ(sys.Code(), 1006);
   EXPECT_EQ(sys.Text(), "first");
   // The stack still starts in the function that asked for the error.
-  for (const Error* e : {&bad, &sys}) {
+  for (const Error* e : {&sys}) {
     std::string top = e->StackTrace().frames[0].Function();
     if (top != "unknown") {
       EXPECT_NE(top.find("OnlyTheFirstOfSeveralCausesIsKept"), std::string::npos) << top;
@@ -62,10 +64,10 @@ TEST(Error, OnlyTheFirstOfSeveralCausesIsKept) {
 
 TEST(Error, BadGroupByMessage) {
   std::vector<std::string> allowed{"total", "service", "region"};
-  EXPECT_EQ(nerr::BadGroupBy(allowed).PublicMsg,
+  EXPECT_EQ(nerr::BadGroupBy(allowed).PublicMsg(),
             "Bad group by value, only [total,service,region] are allowed");
-  EXPECT_EQ(nerr::BadGroupBy({}).PublicMsg, "Bad group by value, only [] are allowed");
-  EXPECT_EQ(nerr::BadGroupBy({}).Code, 6000);
+  EXPECT_EQ(nerr::BadGroupBy({}).PublicMsg(), "Bad group by value, only [] are allowed");
+  EXPECT_EQ(nerr::BadGroupBy({}).Code(), 6000);
 }
 
 TEST(Error, LoggableFlags) {
@@ -85,9 +87,9 @@ TEST(Error, LoggableFlags) {
       {nerr::RbacUserAlreadyExists(), 12006, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.e.Code, c.code);
-    EXPECT_EQ(c.e.Loggable, c.loggable) << c.code;
-    EXPECT_FALSE(c.e.Printed);
+    EXPECT_EQ(c.e.Code(), c.code);
+    EXPECT_EQ(c.e.Loggable(), c.loggable) << c.code;
+    EXPECT_FALSE(c.e.Printed());
   }
 }
 
@@ -100,6 +102,49 @@ TEST(Error, StackRenderings) {
   // Without a cause and without a stack the detailed form is "<nil>".
   Error bare;
   EXPECT_EQ(bare.StackTrace().frames.size(), 0u);
+}
+
+TEST(Error, OnlyErrorsLoggedAsSystemErrorsWalkTheStack) {
+  // Ordinary outcomes and refusals are made by the thousand in normal
+  // operation: they carry no stack.
+  EXPECT_FALSE(nerr::BadRequest().HasStack());
+  EXPECT_FALSE(nerr::BadUser().HasStack());
+  EXPECT_FALSE(Error::Outcome("record not found").HasStack());
+  EXPECT_FALSE(Error::Message("shown").HasStack());
+  EXPECT_EQ(Error::Message("shown").PublicMsg(), "shown");
+  // What is logged as a system error keeps where it arose.
+  EXPECT_TRUE(nerr::SysError().HasStack());
+  EXPECT_TRUE(nerr::Wrap(Error::Outcome("x")).HasStack());
+  EXPECT_TRUE(Error::Plain("x").HasStack());
+}
+
+TEST(Error, FieldsAreFixedAtCreation) {
+  static_assert(!std::is_assignable_v<decltype(std::declval<Error&>().Code()), int64_t>);
+  static_assert(!std::is_assignable_v<decltype(std::declval<Error&>().PublicMsg()), std::string>);
+  Error e = nerr::SysError(Error::Plain("cause"));
+  Error printed = e.AsPrinted();
+  EXPECT_FALSE(e.Printed());
+  EXPECT_TRUE(printed.Printed());
+  EXPECT_EQ(printed.Text(), "cause");
+  Error with_cause = Error::Plain("outer", std::make_shared<const Error>(Error::Plain("inner")));
+  EXPECT_EQ(with_cause.Text(), "outer");
+  ASSERT_TRUE(with_cause.Cause());
+  EXPECT_EQ(with_cause.Cause()->Text(), "inner");
+}
+
+// Dropping either is a compile error under -Werror (the attribute is the test).
+static_assert(std::is_class_v<Status>);
+Status Dropped() { return Ok(); }
+TEST(Error, ResultsConvertBothWays) {
+  Result<int> r = 5;
+  EXPECT_EQ(*r, 5);
+  r = Fail(Error::Outcome("no"));
+  EXPECT_FALSE(r);
+  std::expected<int, Error> plain = r;
+  Result<int> back = plain;
+  EXPECT_EQ(back.error().Text(), "no");
+  Status st = Dropped();
+  EXPECT_TRUE(st);
 }
 
 TEST(Error, UnknownFrame) {

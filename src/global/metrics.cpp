@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <functional>
 
 #include "base/core/heartbeat.h"
 #include "base/db/nurv_db.h"
@@ -22,6 +23,8 @@ namespace {
 
 // One time limit for all queries of a scrape.
 constexpr std::chrono::seconds kScrapeLimit{5};
+// Rows fetched at a time by a scrape query (its FETCH statement says 100).
+constexpr size_t kScrapeBatch = 100;
 
 const m::Desc kInfo{"nurv_info", "This NURV process: version and mode (all-in-one, web, worker).", m::Type::kGauge,
                     {"version", "mode"}};
@@ -45,24 +48,6 @@ const m::Desc kDatabaseSize{"nurv_database_size_bytes",
                             "Size of each database NURV manages (Nurv and the providers' bill databases).",
                             m::Type::kGauge,
                             {"database"}};
-
-// Runs one query of the scrape within what is left of its time limit.
-Result<base::Rows> Query(base::Db& db, std::chrono::steady_clock::time_point deadline, const base::Sql& sql) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  if (left.count() <= 0) return Fail(Error::Plain("metrics: the scrape's time limit has passed"));
-  base::Rows rows;
-  auto st = db.Transaction([&](base::Tx& tx) -> Status {
-    if (auto set = tx.Exec("SELECT set_config('statement_timeout', ?, true)", std::to_string(left.count())); !set) {
-      return Fail(set.error());
-    }
-    auto r = tx.Exec(sql);
-    if (!r) return Fail(r.error());
-    rows = *r;
-    return Ok();
-  });
-  if (!st) return Fail(st.error());
-  return rows;
-}
 
 double Number(const base::Rows& rows, size_t r, int c) {
   std::string_view t = rows.Text(r, c);
@@ -174,6 +159,31 @@ void MetricsCollector::Describe(std::vector<m::Desc>& out) const {
   }
 }
 
+Status ScrapeRows(base::Db& db, std::chrono::steady_clock::time_point deadline, const base::Sql& sql, size_t batch,
+                  const std::function<void(const base::Rows&, size_t)>& each) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  if (left.count() <= 0) return Fail(Error::Plain("metrics: the scrape's time limit has passed"));
+  return db.Transaction([&](base::Tx& tx) -> Status {
+    if (auto set = tx.Exec("SELECT set_config('statement_timeout', ?, true)", std::to_string(left.count())); !set) {
+      return Fail(set.error());
+    }
+    // Through a cursor, batch by batch: the rows of the batches before a
+    // failure have been handed over already.
+    base::Sql declare("DECLARE nurv_scrape NO SCROLL CURSOR FOR ");
+    declare.Add(sql);
+    if (auto d = tx.Exec(declare); !d) return Fail(d.error());
+    // FETCH takes its count as written, never as a parameter.
+    if (batch != 1) batch = kScrapeBatch;
+    const base::Sql fetch = batch == 1 ? base::Sql("FETCH 1 FROM nurv_scrape") : base::Sql("FETCH 100 FROM nurv_scrape");
+    while (true) {
+      auto rows = tx.Exec(fetch);
+      if (!rows) return Fail(rows.error());
+      for (size_t r = 0; r < rows->size(); ++r) each(*rows, r);
+      if (rows->size() < batch) return Ok();
+    }
+  });
+}
+
 void MetricsCollector::Collect(m::CollectSink& sink) const {
   sink.Gauge(kInfo, 1, {version_, mode_});
   if (!db_) return;
@@ -182,13 +192,8 @@ void MetricsCollector::Collect(m::CollectSink& sink) const {
   base::Db db = base::Db::Over(db_);
   auto deadline = std::chrono::steady_clock::now() + kScrapeLimit;
   bool up = true;
-  auto run = [&](const base::Sql& sql, auto&& each) {
-    auto rows = Query(db, deadline, sql);
-    if (!rows) {
-      up = false;
-      return;
-    }
-    for (size_t r = 0; r < rows->size(); ++r) each(*rows, r);
+  auto run = [&](const base::Sql& sql, const std::function<void(const base::Rows&, size_t)>& each) {
+    if (!ScrapeRows(db, deadline, sql, kScrapeBatch, each)) up = false;
   };
 
   run(base::Sql("SELECT mode, count(*) FROM nodes WHERE last_seen > now() - interval '90 seconds' GROUP BY mode"),
@@ -198,20 +203,21 @@ void MetricsCollector::Collect(m::CollectSink& sink) const {
     // Bills are covered by SyncBills and SyncAll, resources by SyncResource
     // and SyncAll; the latest row (by its end, else its start) gives the
     // state, the latest successful end the success time.
-    std::string sql = fmt::format(
+    base::Sql sql(
         "WITH covered AS ("
         " SELECT s.account_id, d.data, s.state, COALESCE(s.finished_at, s.started_at) AS at, s.success_finished_at"
-        " FROM {} s JOIN (VALUES ('SyncBills', 'bills'), ('SyncAll', 'bills'), ('SyncResource', 'resources'),"
-        " ('SyncAll', 'resources')) AS d(type, data) ON d.type = s.type),"
-        " latest AS (SELECT DISTINCT ON (account_id, data) account_id, data, state FROM covered"
-        " ORDER BY account_id, data, at DESC NULLS LAST),"
-        " success AS (SELECT account_id, data, max(success_finished_at) AS ok FROM covered GROUP BY account_id, data)"
-        " SELECT l.account_id, COALESCE(a.name, ''), COALESCE(a.type, ''), l.data, l.state,"
-        " COALESCE(EXTRACT(EPOCH FROM s.ok), 0)::float8"
-        " FROM latest l JOIN success s ON s.account_id = l.account_id AND s.data = l.data"
-        " LEFT JOIN accounts a ON a.id = l.account_id",
-        base::QuoteIdent(tables_.sync_state_table));
-    run(base::Sql(std::move(sql)), [&](const base::Rows& rows, size_t r) {
+        " FROM ");
+    sql.Ident(tables_.sync_state_table)
+        .Add(" s JOIN (VALUES ('SyncBills', 'bills'), ('SyncAll', 'bills'), ('SyncResource', 'resources'),"
+             " ('SyncAll', 'resources')) AS d(type, data) ON d.type = s.type),"
+             " latest AS (SELECT DISTINCT ON (account_id, data) account_id, data, state FROM covered"
+             " ORDER BY account_id, data, at DESC NULLS LAST),"
+             " success AS (SELECT account_id, data, max(success_finished_at) AS ok FROM covered GROUP BY account_id, data)"
+             " SELECT l.account_id, COALESCE(a.name, ''), COALESCE(a.type, ''), l.data, l.state,"
+             " COALESCE(EXTRACT(EPOCH FROM s.ok), 0)::float8"
+             " FROM latest l JOIN success s ON s.account_id = l.account_id AND s.data = l.data"
+             " LEFT JOIN accounts a ON a.id = l.account_id");
+    run(sql, [&](const base::Rows& rows, size_t r) {
       std::string labels[] = {std::string(rows.Text(r, 0)), std::string(rows.Text(r, 1)),
                               std::string(rows.Text(r, 2)), std::string(rows.Text(r, 3))};
       sink.Gauge(kSyncSuccess, Number(rows, r, 5), labels);
@@ -220,11 +226,11 @@ void MetricsCollector::Collect(m::CollectSink& sink) const {
   }
 
   if (!tables_.job_table.empty()) {
-    run(base::Sql(fmt::format("SELECT kind, state::text, count(*) FROM {} GROUP BY 1, 2",
-                              base::QuoteIdent(tables_.job_table))),
-        [&](const base::Rows& rows, size_t r) {
-          sink.Gauge(kJobs, Number(rows, r, 2), {rows.Text(r, 0), rows.Text(r, 1)});
-        });
+    base::Sql sql("SELECT kind, state::text, count(*) FROM ");
+    sql.Ident(tables_.job_table).Add(" GROUP BY 1, 2");
+    run(sql, [&](const base::Rows& rows, size_t r) {
+      sink.Gauge(kJobs, Number(rows, r, 2), {rows.Text(r, 0), rows.Text(r, 1)});
+    });
   }
 
   // Soft-deleted users are gone for every other reader; they are not counted.
@@ -250,9 +256,9 @@ std::shared_ptr<m::Collector> PoolStatsCollector(std::shared_ptr<base::Pool> poo
 
 Status RegisterMetrics(m::Registry& registry, const std::shared_ptr<base::NurvDB>& db,
                        const platform::ConfigEntry& config) {
-  return RegisterMetrics(registry, db, config,
-                         MetricsTables{std::string(jobs::JobTableName()), std::string(jobs::SyncStateTableName())},
-                         pgentry::DatabaseNames());
+  // The job queue's tables join here once it names them by their record
+  // descriptions (base::Column::TableOf); until then those queries are left out.
+  return RegisterMetrics(registry, db, config, MetricsTables{}, pgentry::DatabaseNames());
 }
 
 Status RegisterMetrics(m::Registry& registry, const std::shared_ptr<base::NurvDB>& db,

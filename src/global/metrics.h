@@ -19,11 +19,14 @@
 // fixed after construction; the families are safe for concurrent updates.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "base/db/orm/sql.h"
 #include "error/error.h"
 #include "http/router.h"
 #include "platform/metrics/collector.h"
@@ -37,6 +40,8 @@ class Registry;
 }  // namespace metrics
 }  // namespace nurv::platform
 namespace nurv::base {
+class Db;
+class Rows;
 class NurvDB;
 class Pool;
 }  // namespace nurv::base
@@ -55,8 +60,8 @@ http::Middleware HTTPMetrics(std::set<std::string> skip_routes = {});
 // Where the collector reads job and sync figures; an empty name leaves that
 // query out (the job queue does not exist in every build).
 struct MetricsTables {
-  std::string job_table;         // columns kind, state
-  std::string sync_state_table;  // account_sync_state
+  base::Column job_table;         // columns kind, state
+  base::Column sync_state_table;  // account_sync_state
 };
 
 class MetricsCollector : public platform::metrics::Collector {
@@ -83,6 +88,13 @@ class MetricsCollector : public platform::metrics::Collector {
 
 // The pool statistics of one database in the standard form
 // (go_sql_open_connections{db_name="nurv"}, …).
+// Runs one query of a scrape within what is left of its time limit, handing
+// its rows to `each` as they are fetched, `batch` at a time (1, or else the
+// scrape's 100): a query that fails part-way keeps the metrics of the rows
+// read before the failure.
+Status ScrapeRows(base::Db& db, std::chrono::steady_clock::time_point deadline, const base::Sql& sql, size_t batch,
+                  const std::function<void(const base::Rows&, size_t)>& each);
+
 std::shared_ptr<platform::metrics::Collector> PoolStatsCollector(std::shared_ptr<base::Pool> pool,
                                                                  std::string db_name);
 

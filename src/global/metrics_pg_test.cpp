@@ -46,9 +46,9 @@ class MetricsPgTest : public ::testing::Test {
     nurv_ = base::NewNurvDB(*db_);
     ASSERT_TRUE(db_->Migrate<base::Account>());
   }
-  void Exec(const char* sql) {
+  void Exec(base::SqlText sql) {
     auto r = db_->Exec(sql);
-    ASSERT_TRUE(r) << sql << ": " << r.error().Text();
+    ASSERT_TRUE(r) << sql.text.text() << ": " << r.error().Text();
   }
 
   testing::TestDatabase tdb_;
@@ -107,7 +107,7 @@ TEST_F(MetricsPgTest, FiguresOfTheMainDatabase) {
 TEST_F(MetricsPgTest, QueriesThatFailTurnTheDatabaseFigureOff) {
   Exec("INSERT INTO users (id, email) VALUES ('u1', 'a@x')");
   // Tables named but missing: their queries fail, the others still report.
-  MetricsCollector c(db_->pool(), "local", "web", MetricsTables{"missing_jobs", ""}, {});
+  MetricsCollector c(db_->pool(), "local", "web", MetricsTables{"missing_jobs", {}}, {});
   Scrape s = Collect(c);
   EXPECT_EQ(s["nurv_metrics_database_up"][""], 0);
   EXPECT_EQ(s.count("nurv_jobs"), 0u);
@@ -117,6 +117,20 @@ TEST_F(MetricsPgTest, QueriesThatFailTurnTheDatabaseFigureOff) {
   // Without job tables in this build their queries do not run at all.
   MetricsCollector quiet(db_->pool(), "local", "web", MetricsTables{}, {});
   EXPECT_EQ(Collect(quiet)["nurv_metrics_database_up"][""], 1);
+}
+
+TEST_F(MetricsPgTest, AQueryThatFailsPartWayKeepsTheRowsItRead) {
+  std::vector<std::string> seen;
+  auto st = ScrapeRows(*db_, std::chrono::steady_clock::now() + std::chrono::seconds(5),
+                       base::Sql("SELECT g, 10 / (4 - g) FROM generate_series(1, 6) g"), 1,
+                       [&](const base::Rows& rows, size_t r) { seen.emplace_back(rows.Text(r, 0)); });
+  EXPECT_FALSE(st);
+  EXPECT_EQ(seen, (std::vector<std::string>{"1", "2", "3"}));
+  seen.clear();
+  EXPECT_TRUE(ScrapeRows(*db_, std::chrono::steady_clock::now() + std::chrono::seconds(5),
+                         base::Sql("SELECT g FROM generate_series(1, 5) g WHERE g > ?", 1), 100,
+                         [&](const base::Rows& rows, size_t r) { seen.emplace_back(rows.Text(r, 0)); }));
+  EXPECT_EQ(seen, (std::vector<std::string>{"2", "3", "4", "5"}));
 }
 
 TEST_F(MetricsPgTest, UnreachableOrAbsentDatabase) {

@@ -187,8 +187,8 @@ TEST(Context, JsonBinding) {
     auto v = BindJson<Body>(ctx);
     EXPECT_EQ(v.has_value(), c.ok) << c.body;
     if (!v) {
-      EXPECT_EQ(v.error().Code, 1000);
-      EXPECT_EQ(v.error().PublicMsg, "Bad request");
+      EXPECT_EQ(v.error().Code(), 1000);
+      EXPECT_EQ(v.error().PublicMsg(), "Bad request");
     }
   }
   auto req = Req("POST", "/b");

@@ -61,13 +61,13 @@ void WriteJwtRefusal(Context& ctx, JwtRefusal why) {
   common::JsonWriter w(out);
   w.BeginObject();
   w.Key("code");
-  w.Int(err.Code);
+  w.Int(err.Code());
   w.Key("data");
   w.Null();
   w.Key("error");
   w.BeginObject();
   w.Key("message");
-  w.String(err.PublicMsg);
+  w.String(err.PublicMsg());
   w.EndObject();
   w.EndObject();
   ctx.WriteJson(401, std::move(out));

@@ -1,6 +1,6 @@
 // The `postgres` items of the boot document as plain records: what a
 // PostgreSQL connection entry is built from. The boot framework decodes its
-// section into these (ParseBootPostgres); provider adapters build them in
+// section into these through their declarations (ParseBootPostgres); provider adapters build them in
 // code from their own section or from the main item.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/record.h"
 #include "error/error.h"
 
 namespace YAML {
@@ -24,6 +25,7 @@ struct LoggerConfig {
   std::vector<std::string> OutputPaths;  // files, "stdout" or "stderr"
   int64_t SlowThresholdMs = 0;           // 5000 unless above 0
   bool IgnoreRecordNotFoundError = false;
+  static void Describe(common::RecordBuilder<LoggerConfig>& b);
 };
 
 // One `database` item.
@@ -36,6 +38,7 @@ struct BootPostgresDb {
   int64_t MaxIdleConn = 0;  // applied when above 0
   int64_t MaxOpenConn = 0;  // applied when above 0
   bool PromEnabled = false;  // plugins.prom.enabled
+  static void Describe(common::RecordBuilder<BootPostgresDb>& b);
 };
 
 // One item of the `postgres` list.
@@ -51,6 +54,7 @@ struct BootPostgresE {
   int64_t HealthCheckIntervalMs = 0;  // 5000 when below 1
   std::vector<BootPostgresDb> Database;
   LoggerConfig Logger;
+  static void Describe(common::RecordBuilder<BootPostgresE>& b);
 };
 
 struct BootPostgres {

@@ -128,8 +128,9 @@ Status PostgresEntry::Connect() {
       }
       if (found->empty()) {
         logger_->Info(fmt::format("Database:{} not found, create with owner:{}, encoding:UTF8", physical, user_));
-        auto created = admin->Exec(base::Sql("CREATE DATABASE " + base::QuoteIdent(physical) + " OWNER " +
-                                             base::QuoteIdent(user_) + " ENCODING 'UTF8'"));
+        base::Sql create("CREATE DATABASE ");
+        create.ConfiguredIdent(physical).Add(" OWNER ").ConfiguredIdent(user_).Add(" ENCODING 'UTF8'");
+        auto created = admin->Exec(create);
         // Another process may have created it in the meantime.
         if (!created && base::SqlState(created.error()) != "42P04") {
           admin->Close();

@@ -56,7 +56,10 @@ bool DatabaseExists(const std::string& name) {
 
 void DropDatabase(const std::string& name) {
   auto admin = base::Db::Open(TestDatabase::ServerDsn());
-  if (admin) (void)admin->Exec(base::Sql("DROP DATABASE IF EXISTS " + base::QuoteIdent(name) + " WITH (FORCE)"));
+  if (!admin) return;
+  base::Sql drop("DROP DATABASE IF EXISTS ");
+  drop.ConfiguredIdent(name).Add(" WITH (FORCE)");
+  (void)admin->Exec(drop);  // cleanup: a database left over is harmless
 }
 
 TEST(PostgresEntryPg, HandlesWithOneConnectionStringShareAPool) {

@@ -45,6 +45,14 @@ postgres:
   EXPECT_EQ(e.Logger.SlowThresholdMs, 250);
   EXPECT_FALSE(boot->Postgres[1].Enabled);
   EXPECT_FALSE(ParseBootPostgresDocument("postgres: [{name: x, database: 3}]"));
+  auto bad = ParseBootPostgresDocument("postgres: [{name: x, database: [{name: y, maxIdleConn: lots}]}]");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().Text(), "boot document: postgres[0].database[0].maxIdleConn must be an integer");
+  // Keys are matched without regard to case, as environment overrides write them.
+  auto lower = ParseBootPostgresDocument("postgres: [{name: x, healthcheck: {enabled: true, intervalms: 7}}]");
+  ASSERT_TRUE(lower) << lower.error().Text();
+  EXPECT_TRUE(lower->Postgres[0].HealthCheckEnabled);
+  EXPECT_EQ(lower->Postgres[0].HealthCheckIntervalMs, 7);
 }
 
 TEST(Config, AddressAndQuoting) {

@@ -145,7 +145,9 @@ Status EnsureSchema(std::string_view host, std::string_view port, std::string_vi
   pieces.insert(pieces.end(), others.begin(), others.end());
   auto db = base::Db::Open(common::Join(pieces, " "), base::DbOptions{"schema", false, nullptr});
   if (!db) return Fail(db.error());
-  auto r = db->Exec(base::Sql("CREATE SCHEMA IF NOT EXISTS " + base::QuoteIdent(schema)));
+  base::Sql create("CREATE SCHEMA IF NOT EXISTS ");
+  create.ConfiguredIdent(schema);
+  auto r = db->Exec(create);
   db->Close();
   if (!r) return Fail(r.error());
   return Ok();

@@ -52,7 +52,7 @@ class Responder {
         op_(op),
         set_error_([&resp](const nurv::Error& e) {
           resp.Error = e;
-          if constexpr (requires { resp.Code = e.Code; }) resp.Code = e.Code;
+          if constexpr (requires { resp.Code = e.Code(); }) resp.Code = e.Code();
         }),
         render_([&resp] {
           if constexpr (common::Described<Resp>) {

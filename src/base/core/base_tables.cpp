@@ -68,7 +68,7 @@ const Error& ErrVTagUnitUnknown() {
 }
 
 bool IsVTagUnitUnknown(const Error& err) {
-  for (const Error* e = &err; e != nullptr; e = e->Cause.get()) {
+  for (const Error* e = &err; e != nullptr; e = e->Cause().get()) {
     if (!e->IsCoded() && e->Text() == ErrVTagUnitUnknown().Text()) return true;
   }
   return false;

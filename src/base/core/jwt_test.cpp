@@ -162,11 +162,11 @@ TEST_F(JwtFixture, TimeClaimsWithoutLeeway) {
   std::string key = StoredKey();
   auto c = Claims();
   c.NotBefore = NumericDate{std::chrono::floor<std::chrono::seconds>(clock.now) + 5s};
-  signer.Verify(Forge(R"({"alg":"HS256"})", common::ToJson(c), key), &why);
+  EXPECT_FALSE(signer.Verify(Forge(R"({"alg":"HS256"})", common::ToJson(c), key), &why));
   EXPECT_EQ(why, JwtFailure::kNotValidYet);
   c = Claims();
   c.IssuedAt = NumericDate{std::chrono::floor<std::chrono::seconds>(clock.now) + 5s};
-  signer.Verify(Forge(R"({"alg":"HS256"})", common::ToJson(c), key), &why);
+  EXPECT_FALSE(signer.Verify(Forge(R"({"alg":"HS256"})", common::ToJson(c), key), &why));
   EXPECT_EQ(why, JwtFailure::kUsedBeforeIssued);
 }
 

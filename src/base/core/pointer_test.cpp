@@ -61,10 +61,10 @@ TEST(Pointer, PlainErrorBecomesSystemErrorAndIsCounted) {
   Fixture f;
   Pointer ptr = f.Make();
   Error out = ptr.ObserveError(Error::Plain("connection refused"));
-  EXPECT_EQ(out.Code, 1006);
-  EXPECT_EQ(out.PublicMsg, "System error, please contact nurv-dev for help");
-  ASSERT_TRUE(out.Cause);
-  EXPECT_EQ(out.Cause->Text(), "connection refused");
+  EXPECT_EQ(out.Code(), 1006);
+  EXPECT_EQ(out.PublicMsg(), "System error, please contact nurv-dev for help");
+  ASSERT_TRUE(out.Cause());
+  EXPECT_EQ(out.Cause()->Text(), "connection refused");
   EXPECT_EQ(f.event.Counter("BillManager::ListABill.ERROR"), 1);
 
   ptr.Release();
@@ -86,8 +86,8 @@ TEST(Pointer, CodedErrorComesBackUnchanged) {
   Pointer ptr = f.Make();
   Error bad = nerr::BadAccountId();
   Error out = ptr.ObserveError(bad);
-  EXPECT_EQ(out.Code, 3000);
-  EXPECT_EQ(out.PublicMsg, bad.PublicMsg);
+  EXPECT_EQ(out.Code(), 3000);
+  EXPECT_EQ(out.PublicMsg(), bad.PublicMsg());
   EXPECT_EQ(f.event.Counter("BillManager::ListABill.ERROR"), 1);
 }
 
@@ -111,7 +111,8 @@ TEST(Pointer, PrintErrorWithoutStackLogsTheMessage) {
 TEST(Pointer, PrintErrorOfCodedErrorAddsOurFrames) {
   Fixture f;
   Pointer ptr = f.Make();
-  Error err = nerr::BadAccountId();
+  // A system error: only those carry a stack.
+  Error err = nerr::BadAccessKey();
   ptr.PrintError(err);
   std::string logged = f.log.str();
   std::string prefix = "|error|" + err.Text() + "\nStackTrace:";
@@ -138,7 +139,7 @@ TEST(Pointer, SlotsIntoTheRequestCursor) {
   platform::Cursor cursor(f.logger, event, "nurv", "GinEntry", newPointer);
   {
     platform::Operation op = cursor.ClickNamed("PointerTest::Slot");
-    EXPECT_EQ(op.ObserveError(Error::Plain("boom")).Code, 1006);
+    EXPECT_EQ(op.ObserveError(Error::Plain("boom")).Code(), 1006);
   }
   EXPECT_EQ(event->Counter("PointerTest::Slot.ERROR"), 1);
   bool found = false;

@@ -61,7 +61,7 @@ struct ReqMetaFixture : ::testing::Test {
   void SignIn(const std::string& token) { req->token = signer.VerifyJwt(token).value(); }
   int64_t CodeOf() {
     auto m = FromHttpContext(req, true, users);
-    return m ? 0 : m.error().Code;
+    return m ? 0 : m.error().Code();
   }
 };
 

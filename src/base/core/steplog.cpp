@@ -156,9 +156,8 @@ std::optional<Error> Failures::Err() const {
     names += whats_[i];
   }
   if (whats_.size() > kMaxNamedFailures) names += ", \u2026";
-  Error e = Error::Plain(fmt::format("{} failed ({}): {}", whats_.size(), names, first_->Text()));
-  e.Cause = std::make_shared<const Error>(*first_);
-  return e;
+  return Error::Plain(fmt::format("{} failed ({}): {}", whats_.size(), names, first_->Text()),
+                      std::make_shared<const Error>(*first_));
 }
 
 // ---- Job ------------------------------------------------------------------------

@@ -119,8 +119,8 @@ TEST(StepLog, FailuresSummary) {
   auto err = f.Err();
   ASSERT_TRUE(err);
   EXPECT_EQ(err->Text(), "12 failed (m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, \u2026): boom 1");
-  ASSERT_TRUE(err->Cause);
-  EXPECT_EQ(err->Cause->Text(), "boom 1");
+  ASSERT_TRUE(err->Cause());
+  EXPECT_EQ(err->Cause()->Text(), "boom 1");
 
   Failures two;
   two.Add("a", Error::Plain("x"));

@@ -132,14 +132,14 @@ TEST_F(TokenFixture, LifetimesOfTheOtherTokens) {
 
 TEST_F(TokenFixture, ParseTokenTellsKindsApart) {
   auto mail = GenerateEmailVerificationToken(nullptr, "u", "a@b.c", signer).value();
-  EXPECT_EQ(ParseToken(nullptr, mail, "refresh", signer).error().Code, 2004);
+  EXPECT_EQ(ParseToken(nullptr, mail, "refresh", signer).error().Code(), 2004);
   auto access = GenerateAccessToken(nullptr, "u", signer).value();
-  EXPECT_EQ(ParseToken(nullptr, access, "Access", signer).error().Code, 2004);
+  EXPECT_EQ(ParseToken(nullptr, access, "Access", signer).error().Code(), 2004);
   EXPECT_TRUE(ParseToken(nullptr, access, "access", signer));
   // Verification failures are system errors with the reason kept as cause.
   auto bad = ParseToken(nullptr, access + "x", "access", signer);
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().Code, 1006);
+  EXPECT_EQ(bad.error().Code(), 1006);
   EXPECT_NE(bad.error().Text().find("signature"), std::string::npos);
 }
 
@@ -147,7 +147,7 @@ TEST_F(TokenFixture, SigningWithoutKeyIsASystemError) {
   JwtSigner unloaded;
   auto r = GenerateAccessToken(nullptr, "u", unloaded);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().Code, 1006);
+  EXPECT_EQ(r.error().Code(), 1006);
   EXPECT_EQ(r.error().Text(), "jwt key not loaded");
   auto refresh = GenerateRefreshToken(nullptr, "u", clock.now, unloaded);
   EXPECT_FALSE(refresh.error().IsCoded()) << "the refresh generator returns the signer's error itself";
@@ -157,11 +157,11 @@ TEST_F(TokenFixture, FailuresAreCountedOnTheTrace) {
   auto event = std::make_shared<platform::Event>("request");
   platform::Cursor cursor(nullptr, event, "nurv", "GinEntry");
   JwtSigner unloaded;
-  EXPECT_EQ(GenerateAccessToken(&cursor, "u", unloaded).error().Code, 1006);
+  EXPECT_EQ(GenerateAccessToken(&cursor, "u", unloaded).error().Code(), 1006);
   EXPECT_FALSE(GenerateRefreshToken(&cursor, "u", clock.now, unloaded));
   EXPECT_EQ(event->Counter("GenerateAccessToken.ERROR"), 1);
   EXPECT_EQ(event->Counter("GenerateRefreshToken.ERROR"), 1);
-  EXPECT_EQ(GetCustomClaimsFromToken(&cursor, "bad", signer).error().Code, 1006);
+  EXPECT_EQ(GetCustomClaimsFromToken(&cursor, "bad", signer).error().Code(), 1006);
   EXPECT_EQ(event->Counter("GetCustomClaimsFromToken.ERROR"), 1);
   EXPECT_TRUE(GenerateAccessToken(&cursor, "u", signer));
   EXPECT_EQ(event->Counter("GenerateAccessToken.ERROR"), 1);
@@ -184,17 +184,17 @@ TEST_F(TokenFixture, ParseTokenIsAnOperationOfItsOwn) {
 
 TEST_F(TokenFixture, ClaimsFromTheRequest) {
   FakeRequest req;
-  EXPECT_EQ(GetCustomClaimsFromContext(nullptr, req).error().Code, 2000);
+  EXPECT_EQ(GetCustomClaimsFromContext(nullptr, req).error().Code(), 2000);
 
   req.token = signer.VerifyJwt(GenerateRefreshToken(nullptr, "u", clock.now + 1h, signer)->Token).value();
-  EXPECT_EQ(GetCustomClaimsFromContext(nullptr, req).error().Code, 2004);
+  EXPECT_EQ(GetCustomClaimsFromContext(nullptr, req).error().Code(), 2004);
 
   req.token = signer.VerifyJwt(GenerateAccessToken(nullptr, "u7", signer).value()).value();
   EXPECT_EQ(GetCustomClaimsFromContext(nullptr, req)->UserId, "u7");
 
   // An access token (no "typ", only "uid") with claims that do not decode.
   req.token = platform::VerifiedToken{"", "{}", R"({"uid":42})"};
-  EXPECT_EQ(GetCustomClaimsFromContext(nullptr, req).error().Code, 1006);
+  EXPECT_EQ(GetCustomClaimsFromContext(nullptr, req).error().Code(), 1006);
 }
 
 }  // namespace

@@ -119,8 +119,8 @@ TEST_F(NurvDbPg, DatabaseFailuresAreCoded) {
   ASSERT_TRUE(db.Exec("DROP TABLE settings"));
   auto r = nurv->GetSetting("k");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().Code, 1003);
-  EXPECT_TRUE(r.error().Loggable);
+  EXPECT_EQ(r.error().Code(), 1003);
+  EXPECT_TRUE(r.error().Loggable());
   EXPECT_EQ(SqlState(r.error()), "42P01");
 }
 

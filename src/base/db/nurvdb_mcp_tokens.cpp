@@ -54,7 +54,7 @@ Result<std::optional<ValidMCPToken>> ValidateMCPToken(NurvDB& db, std::string_vi
   if (!row->has_value()) return None();
   auto owner = GetUserById(db, (*row)->UserID);
   // A missing owner refuses the token; a failed read is a failure.
-  if (!owner) return owner.error().Code == kNoSuchUserCode ? Result<None>(None()) : Fail(owner.error());
+  if (!owner) return owner.error().Code() == kNoSuchUserCode ? Result<None>(None()) : Fail(owner.error());
   if (owner->Disabled || owner->MustChangePassword) return None();
   // A failed stamp does not refuse the token.
   (void)db.GetDBRaw().Exec("UPDATE mcp_tokens SET last_used_at = ? WHERE id = ?", now, (*row)->ID);

@@ -11,7 +11,8 @@ namespace {
 using namespace std::chrono_literals;
 using McpPg = testing::SecurityDbTest;
 
-int64_t Rows(Db& db, const std::string& sql) { return db.Exec(sql)->Int(0, 0).value(); }
+int64_t Rows(Db& db, SqlText sql) { return db.Exec(sql)->Int(0, 0).value(); }
+int64_t Rows(Db& db, const Sql& sql) { return db.Exec(sql)->Int(0, 0).value(); }
 
 TEST_F(McpPg, OnlyTheDigestIsStored) {
   auto owner = NewUser("o@x.test");
@@ -25,7 +26,7 @@ TEST_F(McpPg, OnlyTheDigestIsStored) {
   ASSERT_EQ(stored->size(), 1u);
   EXPECT_EQ(stored->Text(0, 0), MCPTokenDigest(made->Text));
   EXPECT_EQ(stored->Text(0, 1), made->Row.ID);
-  EXPECT_EQ(Rows(db, "SELECT count(*) FROM mcp_tokens WHERE digest = '" + made->Text + "'"), 0);
+  EXPECT_EQ(Rows(db, Sql("SELECT count(*) FROM mcp_tokens WHERE digest = ?", made->Text)), 0);
   auto all_text = db.Exec("SELECT row_to_json(t)::text FROM mcp_tokens t");
   EXPECT_EQ(std::string(all_text->Text(0, 0)).find(made->Text.substr(9)), std::string::npos)
       << "the token text is nowhere in the row";
@@ -97,7 +98,7 @@ TEST_F(McpPg, RevokedExpiredAndRefusedOwners) {
   ASSERT_TRUE(db.Exec("ALTER TABLE users RENAME TO users_away"));
   auto failed = ValidateMCPToken(*nurv, third.Text, clock.fn());
   ASSERT_FALSE(failed.has_value());
-  EXPECT_EQ(failed.error().Code, 1003);
+  EXPECT_EQ(failed.error().Code(), 1003);
   ASSERT_TRUE(db.Exec("ALTER TABLE users_away RENAME TO users"));
 }
 

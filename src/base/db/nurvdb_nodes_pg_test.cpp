@@ -65,7 +65,7 @@ TEST_F(NodesPg, ListingSkipsOldRowsWithoutPruning) {
 
 TEST_F(NodesPg, ListingFailureIs1003) {
   ASSERT_TRUE(db.Exec("DROP TABLE nodes"));
-  EXPECT_EQ(ListNodes(*nurv).error().Code, 1003);
+  EXPECT_EQ(ListNodes(*nurv).error().Code(), 1003);
   // A beat on a missing table is ignored.
   NodeBeat beat(nurv, Row("x", SystemNow()));
   beat.BeatOnce();

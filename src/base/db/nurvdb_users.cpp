@@ -8,7 +8,7 @@ namespace nurv::base {
 
 namespace {
 
-Result<User> OneUser(NurvDB& db, std::string_view column, std::string_view value) {
+Result<User> OneUser(NurvDB& db, const Column& column, std::string_view value) {
   auto row = db.GetDBRaw().Take<User>(Query().Eq(column, value));
   if (!row) return Fail(nerr::DbError(row.error()));
   if (!row->has_value()) return Fail(nerr::BadUser());

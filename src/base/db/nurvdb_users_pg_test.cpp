@@ -30,12 +30,12 @@ TEST_F(UsersPg, CreateTakesAFreshIdAndDefaults) {
 }
 
 TEST_F(UsersPg, MissingAndDeletedUsersAreNotFound) {
-  EXPECT_EQ(GetUserById(*nurv, "user-none").error().Code, 2001);
-  EXPECT_EQ(GetUserByEmail(*nurv, "none@x.test").error().Code, 2001);
+  EXPECT_EQ(GetUserById(*nurv, "user-none").error().Code(), 2001);
+  EXPECT_EQ(GetUserByEmail(*nurv, "none@x.test").error().Code(), 2001);
   auto u = NewUser("gone@x.test");
   ASSERT_TRUE(AdminDeleteUser(*nurv, u.Id));
-  EXPECT_EQ(GetUserById(*nurv, u.Id).error().Code, 2001);
-  EXPECT_EQ(GetUserByEmail(*nurv, "gone@x.test").error().Code, 2001);
+  EXPECT_EQ(GetUserById(*nurv, u.Id).error().Code(), 2001);
+  EXPECT_EQ(GetUserByEmail(*nurv, "gone@x.test").error().Code(), 2001);
   // The row stays, its address freed.
   auto raw = db.Exec("SELECT email, deleted_at IS NOT NULL FROM users WHERE id = ?", u.Id);
   ASSERT_TRUE(raw);
@@ -52,9 +52,9 @@ TEST_F(UsersPg, DatabaseFailureIs1003) {
   ASSERT_TRUE(db.Exec("DROP TABLE users"));
   auto r = GetUserById(*nurv, "x");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().Code, 1003);
-  EXPECT_EQ(AdminListUsers(*nurv).error().Code, 1003);
-  EXPECT_EQ(SetUserDisabled(*nurv, "x", true).error().Code, 1003);
+  EXPECT_EQ(r.error().Code(), 1003);
+  EXPECT_EQ(AdminListUsers(*nurv).error().Code(), 1003);
+  EXPECT_EQ(SetUserDisabled(*nurv, "x", true).error().Code(), 1003);
 }
 
 TEST_F(UsersPg, PasswordAndDisabledFlag) {

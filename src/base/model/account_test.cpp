@@ -60,7 +60,7 @@ TEST(Account, BillLocks) {
   for (const char* bad : {"", "May", "2024/05"}) {
     auto st = a.LockBill(bad);
     ASSERT_FALSE(st.has_value()) << bad;
-    EXPECT_EQ(st.error().Code, 1002);
+    EXPECT_EQ(st.error().Code(), 1002);
     EXPECT_FALSE(a.UnlockBill(bad).has_value());
   }
   EXPECT_FALSE(a.IsBillLocked("2024-06"));

@@ -37,8 +37,7 @@ inline constexpr std::string_view BudgetAlertEventStatusAcknowledged = "acknowle
 inline constexpr std::string_view BudgetAlertEventStatusRuleDeleted = "rule_deleted";
 
 // The zero time of records that were never set: 0001-01-01T00:00:00Z.
-inline constexpr common::Time kZeroTime =
-    common::Time(std::chrono::sys_days(std::chrono::year{1} / 1 / 1).time_since_epoch());
+inline constexpr common::Time kZeroTime = common::kZeroTime;
 
 // Creation and update times of stored records (not serialised).
 struct ModelBase {

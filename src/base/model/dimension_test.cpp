@@ -74,8 +74,8 @@ TEST(Flatter, NonObjectsFailWithCode1004) {
   for (auto r : {Flatter().ToAttributes(std::vector<Disk>{{"ssd", 1}}), Flatter().ToAttributes(std::string("x")),
                  Flatter().ToAttributes(int64_t{5}), Flatter().ToAttributesOfJson("{not json")}) {
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().Code, 1004);
-    EXPECT_TRUE(r.error().Cause);
+    EXPECT_EQ(r.error().Code(), 1004);
+    EXPECT_TRUE(r.error().Cause());
   }
   auto null = Flatter().ToAttributesOfJson("null");
   ASSERT_TRUE(null);

@@ -168,7 +168,6 @@ Status ValidateExchangeOverrides(std::span<const ExchangeOverride> overrides) {
 
 Result<ExchangeSet> ToExchangeRatePub(const pex::ExchangeSet* reference,
                                       std::span<const ExchangeOverride> overrides, const common::ZonedTime& now) {
-  if (auto st = ValidateExchangeOverrides(overrides); !st) return Fail(st.error());
   ExchangeSet set;
   set.BaseCode = "USD";
   if (reference == nullptr) return set;
@@ -203,6 +202,14 @@ Result<ExchangeSet> ToExchangeRatePub(const pex::ExchangeSet* reference,
     }
   }
 
+  // A stored user rate that is not above 0 (saved before saving refused it)
+  // is ignored, so one bad rate never costs the user the whole set.
+  auto usable = [](const ExchangeOverride& o, const ExchangeOverrideRate& user) {
+    if (user.Rate > 0) return true;
+    spdlog::warn("exchange: user rate of {} on {} is not above 0 ({}); ignored", user.CurrencyCode, o.Date,
+                 user.Rate);
+    return false;
+  };
   for (const auto& o : overrides) {
     const std::string month = MonthOrEmpty(o.Date);
     ExchangeByDate* list = nullptr;
@@ -215,15 +222,17 @@ Result<ExchangeSet> ToExchangeRatePub(const pex::ExchangeSet* reference,
     if (list != nullptr) {
       for (auto& r : list->RateList) {
         const ExchangeOverrideRate* user = o.GetRate(r.CurrencyCode);
-        if (user == nullptr) continue;
+        if (user == nullptr || !usable(o, *user)) continue;
         r.UserRate = user->Rate;
         if (common::RoundFloat64(user->Rate, 4) != common::RoundFloat64(r.Rate, 4)) r.Overridden = true;
       }
     } else {
       ExchangeByDate d;
       d.Date = o.Date;
-      for (const auto& user : o.RateList) d.RateList.push_back(base::Rate{user.CurrencyCode, 1, true, user.Rate});
-      set.ByDate.push_back(std::move(d));
+      for (const auto& user : o.RateList) {
+        if (usable(o, user)) d.RateList.push_back(base::Rate{user.CurrencyCode, 1, true, user.Rate});
+      }
+      if (!d.RateList.empty()) set.ByDate.push_back(std::move(d));
     }
   }
 

@@ -89,14 +89,14 @@ struct ExchangeSet {
 };
 
 // Refuses user rates that are not above 0 (they would be divided by): code
-// 1000 naming the date and currency. Writers of overrides check with it.
+// 1000 naming the date and currency. Whatever saves overrides checks with it.
 Status ValidateExchangeOverrides(std::span<const ExchangeOverride> overrides);
 
 // Builds the user's exchange set from the reference set (null when the
 // reference data is not at hand: every look-up then answers 1) and the
 // user's overrides. Months from 2023-01 to now's month without reference
-// rates get a copy of the newest rates. Fails (code 1000) on a user rate that
-// is not above 0.
+// rates get a copy of the newest rates. A stored user rate that is not above
+// 0 is ignored (logged), like a negative one; the set never fails for it.
 Result<ExchangeSet> ToExchangeRatePub(const pex::ExchangeSet* reference,
                                       std::span<const ExchangeOverride> overrides, const common::ZonedTime& now);
 

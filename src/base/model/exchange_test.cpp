@@ -134,12 +134,25 @@ TEST(Exchange, UserOverrides) {
   EXPECT_EQ(set->ByDate.front().Date, "2025-01-01");
 }
 
-TEST(Exchange, RatesThatAreNotAboveZeroAreRefused) {
+TEST(Exchange, RatesThatAreNotAboveZeroAreRefusedWhenSavedAndIgnoredWhenRead) {
   for (double bad : {0.0, -7.0}) {
-    auto set = SeptemberSet({ExchangeOverride{"2024-09-01", {{"CNY", bad}}}});
-    ASSERT_FALSE(set.has_value()) << bad;
-    EXPECT_EQ(set.error().Code, 1000);
-    EXPECT_NE(set.error().Text().find("CNY"), std::string::npos) << set.error().Text();
+    std::vector<ExchangeOverride> saved = {ExchangeOverride{"2024-09-01", {{"CNY", bad}, {"JPY", 150}}},
+                                           ExchangeOverride{"2030-01-01", {{"EUR", bad}}}};
+    auto refused = ValidateExchangeOverrides(saved);
+    ASSERT_FALSE(refused.has_value()) << bad;
+    EXPECT_EQ(refused.error().Code(), 1000);
+    EXPECT_NE(refused.error().Text().find("CNY"), std::string::npos) << refused.error().Text();
+    // Already stored: the bad rate is left out, the user's other rates stay.
+    auto set = SeptemberSet(saved);
+    ASSERT_TRUE(set.has_value()) << bad;
+    const ExchangeByDate* sep = set->GetRateByDate("2024-09");
+    ASSERT_NE(sep, nullptr);
+    EXPECT_FALSE(sep->GetByCurrency("CNY")->Overridden);
+    EXPECT_EQ(sep->GetByCurrency("CNY")->UserRate, 0);
+    EXPECT_TRUE(sep->GetByCurrency("JPY")->Overridden);
+    EXPECT_EQ(set->GetRate("2024-09", "USD", "CNY").Rate, 7.1);
+    EXPECT_EQ(set->GetRate("2024-09", "USD", "JPY").Rate, 150);
+    EXPECT_EQ(set->GetRateByDate("2030-01"), nullptr);
   }
   std::vector<ExchangeOverride> good = {ExchangeOverride{"2024-09-01", {{"CNY", 7.2}}}};
   EXPECT_TRUE(ValidateExchangeOverrides(good).has_value());

@@ -153,7 +153,7 @@ TEST(IncludesGrant, DisjointRequestIsRefusedNotWidened) {
   in.Dimensions = {D("region", {"r2"})};
   auto st = in.WithRbacMeta(Grant(R"({"dimensions":[{"key":"region","values":["r1"]}]})"));
   ASSERT_FALSE(st.has_value());
-  EXPECT_EQ(st.error().Code, 1000);
+  EXPECT_EQ(st.error().Code(), 1000);
   EXPECT_EQ(in.Dimensions, (std::vector<Dimension>{D("region", {"r2"})}));  // unchanged
 }
 
@@ -174,7 +174,7 @@ TEST(IncludesGrant, TagOfTheGrantAndUnreadableGrants) {
   broken.Dimensions = {D("service", {"b"})};
   auto st = broken.WithRbacMeta(Grant("{not json"));
   ASSERT_FALSE(st.has_value());  // a grant that cannot be read restricts everything
-  EXPECT_EQ(st.error().Code, 1006);
+  EXPECT_EQ(st.error().Code(), 1006);
 }
 
 TEST(Includes, JsonRoundTrip) {

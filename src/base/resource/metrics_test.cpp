@@ -58,7 +58,7 @@ TEST(Metrics, AddingPoints) {
   EXPECT_EQ(m.Values[1], 1.23);
   auto bad = m.AddData("yesterday", 1, 2);
   ASSERT_FALSE(bad.has_value());
-  EXPECT_EQ(bad.error().Code, 1006);
+  EXPECT_EQ(bad.error().Code(), 1006);
   EXPECT_EQ(m.Timestamps.size(), 2u);
 
   ASSERT_TRUE(m.AddDataMax("2024-03-05", 1.5, 2).has_value());

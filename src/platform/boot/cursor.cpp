@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "common/shared_slot.h"
 #include "error/nerr.h"
 #include "platform/boot/event.h"
 
@@ -31,9 +32,9 @@ class BasicPointer : public Pointer {
 };
 
 // Set at start-up, read by every request.
-std::atomic<std::shared_ptr<const PointerCreator>> g_creator;
+common::SharedSlot<PointerCreator> g_creator;
 
-std::shared_ptr<const PointerCreator> RequestCreator() { return g_creator.load(); }
+std::shared_ptr<const PointerCreator> RequestCreator() { return g_creator.Load(); }
 
 // Operations open on this thread: (cursor, id, name), innermost last.
 struct OpenOp {
@@ -56,7 +57,7 @@ void Close(uint64_t id) {
 }  // namespace
 
 void SetRequestPointerCreator(PointerCreator creator) {
-  g_creator.store(creator ? std::make_shared<const PointerCreator>(std::move(creator)) : nullptr);
+  g_creator.Store(creator ? std::make_shared<const PointerCreator>(std::move(creator)) : nullptr);
 }
 
 Operation::Operation(Operation&& o) noexcept

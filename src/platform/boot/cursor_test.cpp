@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "error/nerr.h"
@@ -61,9 +62,9 @@ TEST(Cursor, RequestCreatorIsReplaceable) {
     // Without a creator the basic pointer counts and wraps the error.
     auto op = c.ClickNamed("Load");
     Error e = op.ObserveError(Error::Plain("driver failed"));
-    EXPECT_EQ(e.Code, 1006);
+    EXPECT_EQ(e.Code(), 1006);
     Error coded = op.ObserveError(nerr::BadAccountId());
-    EXPECT_EQ(coded.Code, 3000);
+    EXPECT_EQ(coded.Code(), 3000);
     EXPECT_EQ(event->Counter("Load.ERROR"), 2);
   }
   SetRequestPointerCreator([&](const ClickPayload& p) { return std::make_unique<RecordingPointer>(p, &seen); });
@@ -76,6 +77,34 @@ TEST(Cursor, RequestCreatorIsReplaceable) {
   { auto op = c.ClickNamed("Again"); }
   EXPECT_EQ(seen.clicks, (std::vector<std::string>{">Load@nurv/HttpEntry"}));
   EXPECT_EQ(seen.released, (std::vector<std::string>{"Load"}));
+}
+
+// A pointer that only counts, safe from any thread.
+class CountingPointer : public Pointer {
+ public:
+  explicit CountingPointer(std::atomic<int64_t>* made) { made->fetch_add(1, std::memory_order_relaxed); }
+  Error ObserveError(const Error& err) override { return nerr::Wrap(err); }
+  void PrintError(const Error&) override {}
+  void Release() override {}
+};
+
+TEST(Cursor, RequestCreatorReplacedWhileRequestsRun) {
+  std::atomic<int64_t> made{0};
+  std::atomic<bool> done{false};
+  std::vector<std::thread> requests;
+  for (int i = 0; i < 4; ++i) {
+    requests.emplace_back([&] {
+      Cursor c(nullptr, nullptr, "nurv", "HttpEntry");
+      while (!done.load()) auto op = c.ClickNamed("Load");
+    });
+  }
+  for (int i = 0; i < 500; ++i) {
+    SetRequestPointerCreator([&made](const ClickPayload&) { return std::make_unique<CountingPointer>(&made); });
+  }
+  SetRequestPointerCreator(nullptr);
+  done = true;
+  for (auto& t : requests) t.join();
+  EXPECT_GE(made.load(), 0);
 }
 
 TEST(Cursor, FieldsAndParentsPerThread) {

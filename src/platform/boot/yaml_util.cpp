@@ -85,6 +85,95 @@ Result<std::vector<std::string>> ReadStrings(const YAML::Node& n, std::string_vi
   return out;
 }
 
+namespace {
+
+Status YamlValue(const YAML::Node& n, const common::TypeCodec& c, common::JsonWriter& w, const std::string& where);
+
+// The members of a record present in n, as JSON members keyed by their JSON keys.
+Status YamlRecord(const YAML::Node& n, const common::RecordDesc& d, common::JsonWriter& w, const std::string& where) {
+  if (!n.IsMap()) return Fail(Error::Plain(fmt::format("boot document: {} must be a map", where)));
+  w.BeginObject();
+  for (const auto& f : d.fields) {
+    if (f.Has(common::kNoJson)) continue;
+    YAML::Node v = At(n, f.json_key);
+    if (Missing(v)) continue;
+    w.Key(f.json_key);
+    if (auto st = YamlValue(v, *f.codec, w, where + "." + f.json_key); !st) return st;
+  }
+  w.EndObject();
+  return Ok();
+}
+
+Status YamlValue(const YAML::Node& n, const common::TypeCodec& c, common::JsonWriter& w, const std::string& where) {
+  if (c.record != nullptr) return YamlRecord(n, c.record(), w, where);
+  if (c.name == "array") {
+    const common::TypeCodec& e = c.element();
+    w.BeginArray();
+    if (n.IsSequence()) {
+      for (size_t i = 0; i < n.size(); ++i) {
+        if (auto st = YamlValue(n[i], e, w, where + "[" + std::to_string(i) + "]"); !st) return st;
+      }
+    } else if (auto st = YamlValue(n, e, w, where); !st) {
+      return st;
+    }
+    w.EndArray();
+    return Ok();
+  }
+  if (c.name == "object" && c.element != nullptr) {
+    if (!n.IsMap()) return Fail(Error::Plain(fmt::format("boot document: {} must be a map", where)));
+    w.BeginObject();
+    for (const auto& kv : n) {
+      const std::string key = kv.first.Scalar();
+      w.Key(key);
+      if (auto st = YamlValue(kv.second, c.element(), w, where + "." + key); !st) return st;
+    }
+    w.EndObject();
+    return Ok();
+  }
+  if (c.element != nullptr) return YamlValue(n, c.element(), w, where);  // an optional
+  if (c.name == "bool") {
+    auto b = ReadBool(n, where);
+    if (!b) return Fail(b.error());
+    w.Bool(*b);
+    return Ok();
+  }
+  if (c.name == "integer") {
+    auto i = ReadInt(n, where);
+    if (!i) return Fail(i.error());
+    w.Int(*i);
+    return Ok();
+  }
+  if (!n.IsScalar()) return Fail(Error::Plain(fmt::format("boot document: {} must be a text", where)));
+  if (c.name == "number") {
+    double v = 0;
+    const std::string& t = n.Scalar();
+    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec != std::errc() || p != t.data() + t.size()) {
+      return Fail(Error::Plain(fmt::format("boot document: {} must be a number", where)));
+    }
+    w.Double(v);
+    return Ok();
+  }
+  // Texts, and values read from text (decimals, times).
+  w.String(n.Scalar());
+  return Ok();
+}
+
+}  // namespace
+
+Status DecodeYaml(const YAML::Node& n, const common::RecordDesc& d, void* record, std::string_view where) {
+  if (Missing(n)) return Ok();
+  std::string json;
+  common::JsonWriter w(json);
+  if (auto st = YamlRecord(n, d, w, std::string(where)); !st) return st;
+  auto doc = common::JsonDoc::Parse(json);
+  if (!doc) return Fail(doc.error());
+  if (auto st = common::ReadRecord(doc->root(), d, record); !st) {
+    return Fail(Error::Plain(fmt::format("boot document: {}: {}", where, st.error().Text())));
+  }
+  return Ok();
+}
+
 bool LenientBool(const YAML::Node& n) {
   if (!n.IsDefined() || !n.IsScalar()) return false;
   const std::string& s = n.Scalar();

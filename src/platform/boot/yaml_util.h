@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/record.h"
 #include "error/error.h"
 
 namespace nurv::platform {
@@ -29,6 +30,19 @@ Result<bool> ReadBool(const YAML::Node& n, std::string_view what, bool fallback 
 Result<int64_t> ReadInt(const YAML::Node& n, std::string_view what, int64_t fallback = 0);
 // A list of texts; a single scalar counts as a list of one.
 Result<std::vector<std::string>> ReadStrings(const YAML::Node& n, std::string_view what);
+
+// Decodes a section into a record through its declaration (common/record.h):
+// each field is read from the member named by its JSON key, matched as Child
+// does (a dotted key such as "healthCheck.enabled" walks nested maps), with the
+// scalar readers above for flags, integers and texts; nested records, lists
+// (a single scalar counts as a list of one), maps and optionals follow their
+// declarations. A missing or null member leaves the field as it is; a value of
+// the wrong shape is an error naming its path below `where`.
+Status DecodeYaml(const YAML::Node& n, const common::RecordDesc& d, void* record, std::string_view where);
+template <common::Described T>
+Status DecodeYaml(const YAML::Node& n, T& record, std::string_view where) {
+  return DecodeYaml(n, common::DescOf<T>(), &record, where);
+}
 
 // Lenient conversions of the configuration reader: "true", "t", "1" (any case)
 // are true; numbers are parsed from text; anything else is false or 0.

@@ -27,19 +27,19 @@ namespace {
 constexpr std::string_view kNotFoundText = "record not found";
 }
 
-Error RecordNotFound() { return Error::Plain(std::string(kNotFoundText)); }
+Error RecordNotFound() { return Error::Outcome(std::string(kNotFoundText)); }
 
 bool IsRecordNotFound(const Error& err) {
   const Error* e = &err;
   while (e != nullptr) {
     if (!e->IsCoded() && e->Text() == kNotFoundText) return true;
-    e = e->Cause.get();
+    e = e->Cause().get();
   }
   return false;
 }
 
 std::string SqlState(const Error& err) {
-  for (const Error* e = &err; e != nullptr; e = e->Cause.get()) {
+  for (const Error* e = &err; e != nullptr; e = e->Cause().get()) {
     if (e->IsCoded()) continue;
     std::string text = e->Text();
     auto pos = text.rfind("(SQLSTATE ");
@@ -137,7 +137,10 @@ Result<Rows> Session::Run(const Sql& sql, StmtKind kind, std::string_view table,
 
 void Session::Report(const StmtTrace& t) {
   if (core_->logger) core_->logger->Trace(t);
-  for (const auto& p : *core_->plugins.load()) p->Observe(t);
+  // The list is held for the walk: a concurrent Use replaces it and drops
+  // the old one.
+  const std::shared_ptr<const Core::PluginList> plugins = core_->plugins.Load();
+  for (const auto& p : *plugins) p->Observe(t);
 }
 
 // ---- Db --------------------------------------------------------------------------------
@@ -161,14 +164,14 @@ Db Db::Over(std::shared_ptr<Pool> pool, Options options) {
 
 Status Db::Use(std::shared_ptr<DbPlugin> plugin) {
   std::lock_guard lk(core_->plugins_mu);
-  auto list = std::make_shared<Core::PluginList>(*core_->plugins.load());
+  auto list = std::make_shared<Core::PluginList>(*core_->plugins.Load());
   for (const auto& p : *list) {
     if (p->Name() == plugin->Name()) {
       return Fail(Error::Plain(fmt::format("plugin {} already registered", plugin->Name())));
     }
   }
   list->push_back(std::move(plugin));
-  core_->plugins.store(std::move(list));
+  core_->plugins.Store(std::move(list));
   return Ok();
 }
 

@@ -124,8 +124,8 @@ class Session {
   // Runs one statement; '?' placeholders take args in order.
   template <class... A>
   Result<Rows> Exec(SqlText sql, const A&... args) {
-    Sql s{std::string(sql.text)};
-    if constexpr (sizeof...(A) > 0) s = Sql(std::string(sql.text), args...);
+    Sql s(sql.text);
+    if constexpr (sizeof...(A) > 0) s = Sql(sql.text, args...);
     return Run(s, StmtKind::kRaw, {}, sql.where);
   }
   Result<Rows> Exec(const Sql& sql, std::source_location where = std::source_location::current()) {
@@ -295,7 +295,7 @@ class Session {
   Result<Rows> Select(const common::RecordDesc& d, const Query& q);
   Result<int64_t> CountOf(const common::RecordDesc& d, const Query& q);
   static Status DecodeRows(const common::RecordDesc& d, const Rows& rows, RecordSpan out);
-  static std::string PrimaryKeyOrder(const common::RecordDesc& d);
+  static Sql PrimaryKeyOrder(const common::RecordDesc& d);
 
   // Runs one statement and reports it to the logger and plugins.
   Result<Rows> Run(const Sql& sql, StmtKind kind, std::string_view table,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/db/orm/db.h"
+#include "common/shared_slot.h"
 
 namespace nurv::base {
 
@@ -47,7 +48,7 @@ struct Session::Core {
   // statement.
   using PluginList = std::vector<std::shared_ptr<DbPlugin>>;
   std::mutex plugins_mu;  // serialises Use
-  std::atomic<std::shared_ptr<const PluginList>> plugins{std::make_shared<const PluginList>()};
+  common::SharedSlot<PluginList> plugins{std::make_shared<const PluginList>()};
   IndexCache index_cache;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "base/db/orm/db.h"
@@ -490,7 +491,7 @@ TEST_F(DbPg, PagingSearchAndColumnFilters) {
   EXPECT_EQ((*found)[1].Id, "r4");
 
   // Filter values bind unchanged; unknown ids are ignored; an empty list matches nothing.
-  std::map<std::string, std::string> columns = {{"region", "region"}};
+  std::map<std::string, Sql> columns = {{"region", Sql("region")}};
   scope.ColumnFilters = R"([{"id":"REGION","value":["it's","c,d"]},{"id":"cost; DROP TABLE res","value":["1"]}])";
   Query q;
   for (auto& c : ColumnFilterConditions(scope, columns)) q.Where(c);
@@ -500,7 +501,7 @@ TEST_F(DbPg, PagingSearchAndColumnFilters) {
   for (auto& c : ColumnFilterConditions(scope, columns)) none.Where(c);
   EXPECT_EQ(*db.Count<Res>(none), 0);
   DbColumnFilter empty{"region", {}};
-  Sql in{"SELECT count(*) FROM res WHERE region IN ("};
+  Sql in("SELECT count(*) FROM res WHERE region IN (");
   in.Add(empty.ToValueSql()).Add(")");
   auto r = db.Exec(in);
   ASSERT_TRUE(r) << r.error().Text();
@@ -509,7 +510,7 @@ TEST_F(DbPg, PagingSearchAndColumnFilters) {
   // Ascending amount order puts amounts below 0.005 last.
   DbScope asc;
   asc.Sort = DbSort{"cost", false};
-  auto ordered = db.Find<Res>(Query().Order(AmountOrder(&asc, "\"cost\"") + ", \"id\""));
+  auto ordered = db.Find<Res>(Query().Order(AmountOrder(&asc, "\"cost\"")).Order("\"id\""));
   ASSERT_TRUE(ordered) << ordered.error().Text();
   EXPECT_EQ(ordered->back().Id, "r3");
   EXPECT_EQ(ordered->front().Id, "r1");
@@ -545,6 +546,122 @@ TEST_F(DbPg, SearchPathIsSetOnEveryConnection) {
   auto tz = t->Exec("SHOW timezone");
   ASSERT_TRUE(tz);
   EXPECT_EQ(tz->Text(0, 0), "Asia/Shanghai");
+}
+
+// Times at their edges, read back through every session time zone.
+struct Stamp {
+  std::string Id;
+  Time At;
+  std::optional<Time> Maybe;
+  static void Describe(RecordBuilder<Stamp>& b) {
+    b.Table("stamps");
+    NURV_FIELD(b, Id, "id").PrimaryKey();
+    NURV_FIELD(b, At, "at");
+    NURV_FIELD(b, Maybe, "maybe");
+  }
+};
+
+TEST_F(DbPg, TheZeroTimeRoundTripsInEveryTimeZone) {
+  ASSERT_TRUE(db.Migrate<Stamp>());
+  const Time kSome = *common::ParseTime("2024-03-01T12:34:56.789Z");
+  for (const char* tz : {"UTC", "Asia/Shanghai", "America/St_Johns"}) {
+    auto t = Db::Open(tdb.dsn() + " TimeZone=" + tz);
+    ASSERT_TRUE(t) << t.error().Text();
+    std::string id = std::string("s-") + tz;
+    Stamp zero{id, Time{}, Time{}};
+    ASSERT_TRUE(t->Create(zero)) << tz;
+    Stamp some{id + "-2", kSome, std::nullopt};
+    ASSERT_TRUE(t->Create(some)) << tz;
+    auto back = t->First<Stamp>(Query().Eq("id", id));
+    ASSERT_TRUE(back) << tz << ": " << back.error().Text();
+    EXPECT_TRUE(back->At.IsZero()) << tz << " " << common::FormatTime(back->At);
+    ASSERT_TRUE(back->Maybe.has_value());
+    EXPECT_TRUE(back->Maybe->IsZero()) << tz;
+    auto back2 = t->First<Stamp>(Query().Eq("id", id + "-2"));
+    ASSERT_TRUE(back2) << tz << ": " << back2.error().Text();
+    EXPECT_EQ(back2->At, kSome) << tz;
+    EXPECT_FALSE(back2->Maybe.has_value());
+    // Stored as the zero instant, whatever zone wrote it.
+    auto r = db.Exec("SELECT count(*) FROM stamps WHERE id = ? AND at = '0001-01-01T00:00:00Z'", id);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->Text(0, 0), "1") << tz;
+  }
+}
+
+// Counts what it observes; one of many registered while statements run.
+class CountingPlugin : public DbPlugin {
+ public:
+  explicit CountingPlugin(std::string name) : name_(std::move(name)) {}
+  std::string_view Name() const override { return name_; }
+  void Observe(const StmtTrace&) override { seen.fetch_add(1, std::memory_order_relaxed); }
+  std::atomic<int64_t> seen{0};
+
+ private:
+  std::string name_;
+};
+
+TEST_F(DbPg, PluginsRegisteredWhileStatementsRun) {
+  std::atomic<bool> done{false};
+  std::vector<std::thread> runners;
+  for (int i = 0; i < 4; ++i) {
+    runners.emplace_back([&] {
+      while (!done.load()) EXPECT_TRUE(db.Exec("SELECT 1"));
+    });
+  }
+  std::vector<std::shared_ptr<CountingPlugin>> plugins;
+  for (int i = 0; i < 200; ++i) {
+    plugins.push_back(std::make_shared<CountingPlugin>("p" + std::to_string(i)));
+    ASSERT_TRUE(db.Use(plugins.back()));
+  }
+  EXPECT_FALSE(db.Use(std::make_shared<CountingPlugin>("p0")));
+  done = true;
+  for (auto& t : runners) t.join();
+  ASSERT_TRUE(db.Exec("SELECT 1"));
+  EXPECT_GE(plugins.back()->seen.load(), 1);
+}
+
+// Columns with defaults, of the kinds whose empty value is a value.
+struct Rule {
+  std::string Id;
+  bool IsEnabled = false;
+  int64_t Limit = 0;
+  std::string Lang;
+  static void Describe(RecordBuilder<Rule>& b) {
+    b.Table("rules");
+    NURV_FIELD(b, Id, "id").PrimaryKey();
+    NURV_FIELD(b, IsEnabled, "isEnabled").Default("true");
+    NURV_FIELD(b, Limit, "limit").Default("5");
+    NURV_FIELD(b, Lang, "lang").Default("'en'");
+  }
+};
+
+TEST_F(DbPg, ADefaultNeverReplacesAValueTheCallerSet) {
+  ASSERT_TRUE(db.Migrate<Rule>());
+  Rule off{"r1", false, 0, ""};
+  ASSERT_TRUE(db.Create(off));
+  EXPECT_EQ(off.Lang, "en");  // empty text is unset: the default fills it
+  std::vector<Rule> batch{{"r2", false, 0, ""}, {"r3", true, 7, "fr"}};
+  ASSERT_TRUE(db.Create(batch));
+  std::vector<Rule> copied{{"r4", false, 0, ""}};
+  ASSERT_TRUE(db.Copy(std::span<const Rule>(copied)));
+  for (const char* id : {"r1", "r2", "r4"}) {
+    auto r = db.First<Rule>(Query().Eq("id", id));
+    ASSERT_TRUE(r) << r.error().Text();
+    EXPECT_FALSE(r->IsEnabled) << id;
+    EXPECT_EQ(r->Limit, 0) << id;
+    EXPECT_EQ(r->Lang, "en") << id;
+  }
+  auto r3 = db.First<Rule>(Query().Eq("id", "r3"));
+  ASSERT_TRUE(r3);
+  EXPECT_TRUE(r3->IsEnabled);
+  EXPECT_EQ(r3->Limit, 7);
+  EXPECT_EQ(r3->Lang, "fr");
+  // Rows written without the column (by hand, or before it existed) get the default.
+  ASSERT_TRUE(db.Exec("INSERT INTO rules (id) VALUES ('r5')"));
+  auto r5 = db.First<Rule>(Query().Eq("id", "r5"));
+  ASSERT_TRUE(r5);
+  EXPECT_TRUE(r5->IsEnabled);
+  EXPECT_EQ(r5->Limit, 5);
 }
 
 }  // namespace

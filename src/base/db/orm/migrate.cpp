@@ -16,6 +16,9 @@ namespace nurv::base {
 
 using common::FieldDesc;
 using common::RecordDesc;
+// Statement text composed here from literals and the quoted names of record
+// descriptions.
+using orm_internal::Text;
 
 namespace {
 
@@ -136,16 +139,16 @@ TableName SplitTable(const std::string& t) {
   return out;
 }
 
-constexpr std::string_view kColumnsQuery =
+constexpr char kColumnsQuery[] =
     "SELECT a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod) "
     "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
     "LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
     "WHERE c.relname = ? AND n.nspname = COALESCE(?, current_schema()) AND c.relkind IN ('r','p')";
 
-constexpr std::string_view kIndexQuery =
+constexpr char kIndexQuery[] =
     "SELECT indexname FROM pg_catalog.pg_indexes WHERE tablename = ? AND schemaname = COALESCE(?, current_schema())";
 
-constexpr std::string_view kForeignKeyQuery =
+constexpr char kForeignKeyQuery[] =
     "SELECT con.conname FROM pg_catalog.pg_constraint con "
     "JOIN pg_catalog.pg_class c ON c.oid = con.conrelid JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
     "WHERE c.relname = ? AND n.nspname = COALESCE(?, current_schema()) AND con.contype = 'f'";
@@ -156,7 +159,7 @@ class Migrator {
       : s_(s), d_(d), t_(SplitTable(table)), cache_(s.core().index_cache) {}
 
   Status Run() {
-    auto cols = Exec(Sql(std::string(kColumnsQuery), t_.name, t_.schema));
+    auto cols = Exec(Sql(kColumnsQuery, t_.name, t_.schema));
     if (!cols) return Fail(cols.error());
     if (cols->empty()) return Create();
     std::map<std::string, std::string> existing;
@@ -172,7 +175,7 @@ class Migrator {
         if (!f.default_value.empty()) def += " DEFAULT " + f.default_value;
         // NOT NULL only with a default, or rows already stored would refuse it.
         if (f.Has(common::kNotNull) && !f.default_value.empty()) def += " NOT NULL";
-        if (auto r = Exec(Sql("ALTER TABLE " + QuoteIdent(t_.full) + " ADD COLUMN IF NOT EXISTS " + def)); !r) {
+        if (auto r = Exec(Text("ALTER TABLE " + QuoteIdent(t_.full) + " ADD COLUMN IF NOT EXISTS " + def)); !r) {
           return Fail(r.error());
         }
         continue;
@@ -181,7 +184,7 @@ class Migrator {
       if (NormalizeSqlType(f.sql_type) == NormalizeSqlType(it->second)) continue;
       std::string stmt = fmt::format("ALTER TABLE {} ALTER COLUMN {} TYPE {} USING {}::{}", QuoteIdent(t_.full),
                                      QuoteIdent(f.column), f.sql_type, QuoteIdent(f.column), f.sql_type);
-      if (auto r = Exec(Sql(stmt)); !r) return Fail(r.error());
+      if (auto r = Exec(Text(stmt)); !r) return Fail(r.error());
     }
     if (auto st = Indexes(false); !st) return st;
     return ForeignKeys(false);
@@ -228,7 +231,7 @@ class Migrator {
       if (!def) return Fail(def.error());
       body += "," + *def;
     }
-    auto r = Exec(Sql("CREATE TABLE IF NOT EXISTS " + QuoteIdent(t_.full) + " (" + body + ")"));
+    auto r = Exec(Text("CREATE TABLE IF NOT EXISTS " + QuoteIdent(t_.full) + " (" + body + ")"));
     cache_.Clear();
     if (!r) return Fail(r.error());
     return Indexes(true);
@@ -238,7 +241,7 @@ class Migrator {
     if (d_.indexes.empty()) return Ok();
     std::set<std::string> names;
     if (!fresh && !cache_.Get(t_.CacheKey(), names)) {
-      auto r = Exec(Sql(std::string(kIndexQuery), t_.name, t_.schema));
+      auto r = Exec(Sql(kIndexQuery, t_.name, t_.schema));
       if (!r) return Fail(r.error());
       for (size_t i = 0; i < r->size(); ++i) names.emplace(r->Text(i, 0));
       cache_.Set(t_.CacheKey(), names);
@@ -247,7 +250,7 @@ class Migrator {
       if (names.count(ix.name) != 0) continue;
       auto def = IndexDef(ix, t_.full);
       if (!def) return Fail(def.error());
-      auto r = Exec(Sql(*def));
+      auto r = Exec(Text(*def));
       cache_.Clear();
       if (!r) return Fail(r.error());
     }
@@ -256,7 +259,7 @@ class Migrator {
 
   Status ForeignKeys(bool fresh) {
     if (d_.foreign_keys.empty() || fresh) return Ok();
-    auto r = Exec(Sql(std::string(kForeignKeyQuery), t_.name, t_.schema));
+    auto r = Exec(Sql(kForeignKeyQuery, t_.name, t_.schema));
     if (!r) return Fail(r.error());
     std::set<std::string> names;
     for (size_t i = 0; i < r->size(); ++i) names.emplace(r->Text(i, 0));
@@ -264,7 +267,7 @@ class Migrator {
       if (names.count(fk.name) != 0) continue;
       auto def = ForeignKeyDef(fk);
       if (!def) return Fail(def.error());
-      if (auto a = Exec(Sql("ALTER TABLE " + QuoteIdent(t_.full) + " ADD " + *def)); !a) return Fail(a.error());
+      if (auto a = Exec(Text("ALTER TABLE " + QuoteIdent(t_.full) + " ADD " + *def)); !a) return Fail(a.error());
     }
     return Ok();
   }

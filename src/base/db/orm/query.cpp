@@ -20,11 +20,17 @@ Query& Query::GroupBy(std::vector<std::string> columns) {
   return *this;
 }
 
-Query& Query::Order(std::string_view order) {
+Query& Query::Order(const Sql& order) {
   if (order.empty()) return *this;
-  if (!order_.empty()) order_ += ", ";
-  order_ += order;
+  if (!order_.empty()) order_.Add(", ");
+  order_.Add(order);
   return *this;
+}
+
+Query& Query::Order(const Column& column, bool desc) {
+  Sql s;
+  s.Ident(column).Add(desc ? SqlLiteral(" DESC") : SqlLiteral(" ASC"));
+  return Order(s);
 }
 
 }  // namespace nurv::base

@@ -6,8 +6,9 @@
 //   q.Where("cost > ? OR name ILIKE ?", 0.5, pattern);
 //
 // Conditions are joined with AND in the order given; every value is bound.
-// Order and Where texts are the program's own SQL: never put request text in
-// them (request-chosen columns go through a fixed map first, see scope.h).
+// Order and Where texts are string literals of the program (SqlLiteral);
+// columns are Column values, so request text cannot reach them (request-chosen
+// columns go through a fixed map first, see scope.h).
 //
 // A Query is a plain value: build it on one thread, copy it freely.
 #pragma once
@@ -44,29 +45,32 @@ class Query {
     return *this;
   }
   template <class... A>
-  Query& Where(std::string text, const A&... args) {
+  Query& Where(SqlLiteral text, const A&... args) {
     if constexpr (sizeof...(A) == 0) {
-      return Where(Sql(std::move(text)));
+      return Where(Sql(text));
     } else {
-      return Where(Sql(std::move(text), args...));
+      return Where(Sql(text, args...));
     }
   }
   // "column" = value.
   template <class V>
-  Query& Eq(std::string_view column, const V& value) {
+  Query& Eq(const Column& column, const V& value) {
     return Where(base::Eq(column, value));
   }
   // "column" = ANY(values): one bound array; an empty list matches no row.
   template <class V>
-  Query& In(std::string_view column, const std::vector<V>& values) {
+  Query& In(const Column& column, const std::vector<V>& values) {
     return Where(base::In(column, values));
   }
   // The clauses of a ClauseBuilder, in their order.
   Query& Where(const std::vector<Clause>& clauses);
   Query& GroupBy(std::vector<std::string> columns);
 
-  // ORDER BY text, the program's own (several calls are joined with ", ").
-  Query& Order(std::string_view order);
+  // ORDER BY terms (several calls are joined with ", ").
+  Query& Order(SqlLiteral order) { return Order(Sql(order)); }
+  Query& Order(const Sql& order);
+  // ORDER BY one column.
+  Query& Order(const Column& column, bool desc);
   Query& Limit(int64_t n) {
     limit_ = n;
     return *this;
@@ -76,7 +80,7 @@ class Query {
     return *this;
   }
   // Columns to read (default: every column of the record).
-  Query& Select(std::vector<std::string> columns) {
+  Query& Select(std::vector<Column> columns) {
     select_ = std::move(columns);
     return *this;
   }
@@ -113,10 +117,10 @@ class Query {
 
   const std::vector<Sql>& conditions() const { return where_; }
   const std::vector<std::string>& group_by() const { return group_by_; }
-  const std::string& order() const { return order_; }
+  const Sql& order() const { return order_; }
   int64_t limit() const { return limit_; }
   int64_t offset() const { return offset_; }
-  const std::vector<std::string>& select() const { return select_; }
+  const std::vector<Column>& select() const { return select_; }
   const std::string& table() const { return table_; }
   bool unscoped() const { return unscoped_; }
   bool all_rows() const { return all_rows_; }
@@ -126,10 +130,10 @@ class Query {
  private:
   std::vector<Sql> where_;
   std::vector<std::string> group_by_;
-  std::string order_;
+  Sql order_;
   int64_t limit_ = -1;
   int64_t offset_ = -1;
-  std::vector<std::string> select_;
+  std::vector<Column> select_;
   std::string table_;
   bool unscoped_ = false;
   bool all_rows_ = false;

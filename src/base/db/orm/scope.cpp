@@ -89,22 +89,23 @@ QueryScope NrnSearch(const DbScope* scope) {
   return [pattern](Query& q) { q.Where(Sql("\"nrn\" ILIKE ?", pattern)); };
 }
 
-std::string AmountOrder(const DbScope* scope, std::string_view column) {
+Sql AmountOrder(const DbScope* scope, SqlLiteral column) {
+  const std::string_view c = column.text();
   if (scope != nullptr && scope->Sort && !scope->Sort->Column.empty() && !scope->Sort->Desc) {
-    return fmt::format("(abs({0}) < 0.005) asc, {0} asc", column);
+    return orm_internal::Text(fmt::format("(abs({0}) < 0.005) asc, {0} asc", c));
   }
-  return fmt::format("{} desc", column);
+  return orm_internal::Text(fmt::format("{} desc", c));
 }
 
-std::vector<Sql> ColumnFilterConditions(const DbScope& scope, const std::map<std::string, std::string>& columns) {
+std::vector<Sql> ColumnFilterConditions(const DbScope& scope, const std::map<std::string, Sql>& columns) {
   std::vector<Sql> out;
   for (const auto& f : scope.ToDbColumnFilter()) {
     std::string id = f.Id;
     for (auto& c : id) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     auto it = columns.find(id);
     if (it == columns.end()) continue;
-    Sql s{"(" + it->second + ") = ANY("};
-    s.BindValue(f.Value).Add(")");
+    Sql s("(");
+    s.Add(it->second).Add(") = ANY(").BindValue(f.Value).Add(")");
     out.push_back(std::move(s));
   }
   return out;

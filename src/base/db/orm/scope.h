@@ -78,11 +78,12 @@ std::string NrnSearchPattern(std::string_view text);
 // ORDER BY text for the caller's amount column (a fixed column or expression,
 // never client text): ascending with amounts below 0.005 in magnitude last
 // when the scope asks for an ascending sort on any column, else descending.
-std::string AmountOrder(const DbScope* scope, std::string_view column);
+Sql AmountOrder(const DbScope* scope, SqlLiteral column);
 
 // One condition per column filter whose id (in lower case) the caller's map
-// knows: the mapped column or expression = ANY(the values, one bound array).
-// Filters with unknown ids are left out; an empty value list matches nothing.
-std::vector<Sql> ColumnFilterConditions(const DbScope& scope, const std::map<std::string, std::string>& columns);
+// knows: the mapped column or expression (program text: Sql("region_code"))
+// = ANY(the values, one bound array). Filters with unknown ids are left out;
+// an empty value list matches nothing.
+std::vector<Sql> ColumnFilterConditions(const DbScope& scope, const std::map<std::string, Sql>& columns);
 
 }  // namespace nurv::base

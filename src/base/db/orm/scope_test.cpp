@@ -32,12 +32,12 @@ TEST(DbScope, SortDirection) {
 }
 
 TEST(DbScope, AmountOrderNeverTakesTheClientColumn) {
-  EXPECT_EQ(AmountOrder(nullptr, "sum(cost)"), "sum(cost) desc");
+  EXPECT_EQ(AmountOrder(nullptr, "sum(cost)").text(), "sum(cost) desc");
   DbScope s;
   s.Sort = DbSort{"anything; DROP TABLE x", true};
-  EXPECT_EQ(AmountOrder(&s, "cost"), "cost desc");
+  EXPECT_EQ(AmountOrder(&s, "cost").text(), "cost desc");
   s.Sort->Desc = false;
-  EXPECT_EQ(AmountOrder(&s, "cost"), "(abs(cost) < 0.005) asc, cost asc");
+  EXPECT_EQ(AmountOrder(&s, "cost").text(), "(abs(cost) < 0.005) asc, cost asc");
 }
 
 TEST(DbScope, NrnSearch) {
@@ -66,7 +66,7 @@ TEST(DbScope, ColumnFilters) {
   EXPECT_EQ(filters[0].ToValueSql().args()[0].text, "a'b");
   EXPECT_EQ(filters[1].ToValueSql().text(), "NULL");
 
-  auto conds = ColumnFilterConditions(s, {{"region", "region_code"}});
+  auto conds = ColumnFilterConditions(s, {{"region", Sql("region_code")}});
   ASSERT_EQ(conds.size(), 1u);  // "owner" is not in the map
   EXPECT_EQ(conds[0].text(), "(region_code) = ANY(?)");
   EXPECT_EQ(conds[0].args()[0].text, R"({"a'b","c,d"})");

@@ -48,6 +48,17 @@ std::string ArrayLiteral(std::span<const SqlValue> elements) {
   return out;
 }
 
+std::optional<Column> LookupColumn(std::string_view requested, std::span<const AllowedColumn> allowed) {
+  for (const auto& a : allowed) {
+    if (a.key == requested) return a.column;
+  }
+  return std::nullopt;
+}
+
+namespace orm_internal {
+Sql Text(std::string text) { return Sql(Sql::Composed{}, std::move(text)); }
+}  // namespace orm_internal
+
 Sql And(std::span<const Sql> conditions) {
   Sql out;
   bool first = true;

@@ -2,10 +2,51 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <type_traits>
+
 #include "base/db/orm/db.h"
 
 namespace nurv::base {
 namespace {
+
+// Statement text comes only from literals; identifiers only as Column values.
+static_assert(std::is_convertible_v<const char (&)[9], SqlText>);
+static_assert(!std::is_convertible_v<std::string, SqlText>);
+static_assert(!std::is_convertible_v<std::string_view, SqlText>);
+static_assert(!std::is_convertible_v<const char*, SqlText>);
+static_assert(!std::is_constructible_v<Sql, std::string>);
+static_assert(!std::is_constructible_v<Sql, const char*>);
+static_assert(!std::is_convertible_v<std::string, Column>);
+static_assert(!std::is_convertible_v<std::string_view, Column>);
+static_assert(!std::is_constructible_v<Query, std::string>);
+
+struct Described {
+  std::string AccountID;
+  static void Describe(common::RecordBuilder<Described>& b) {
+    b.Table("reporting.accounts");
+    NURV_FIELD(b, AccountID, "accountId");
+  }
+};
+
+TEST(Sql, ColumnsComeFromTheProgram) {
+  const auto& d = common::DescOf<Described>();
+  EXPECT_EQ(Column::Of(d.fields[0]).Quoted(), "\"account_id\"");
+  EXPECT_EQ(Column::TableOf(d).Quoted(), "\"reporting\".\"accounts\"");
+  Sql s("SELECT 1 FROM ");
+  s.Ident(Column::TableOf(d)).Add(" WHERE ").Add(Eq("user_id", "u'1"));
+  EXPECT_EQ(s.text(), R"(SELECT 1 FROM "reporting"."accounts" WHERE "user_id" = ?)");
+  ASSERT_EQ(s.args().size(), 1u);
+  EXPECT_EQ(s.args()[0].text, "u'1");
+  // Request names reach SQL only through a fixed list.
+  const AllowedColumn allowed[] = {{"region", "region_code"}, {"account", "account_id"}};
+  ASSERT_TRUE(LookupColumn("region", allowed));
+  EXPECT_EQ(LookupColumn("region", allowed)->Quoted(), "\"region_code\"");
+  EXPECT_FALSE(LookupColumn("cost; DROP TABLE x", allowed));
+  Query q;
+  q.Order("region_code", true).Order(Sql("\"id\""));
+  EXPECT_EQ(q.order().text(), R"("region_code" DESC, "id")");
+}
 
 TEST(Sql, QuotesIdentifiers) {
   EXPECT_EQ(QuoteIdent("desc"), "\"desc\"");

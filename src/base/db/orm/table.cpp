@@ -15,6 +15,9 @@ namespace nurv::base {
 
 using common::FieldDesc;
 using common::RecordDesc;
+// Statement text composed here from literals and the quoted names of record
+// descriptions.
+using orm_internal::Text;
 
 namespace {
 
@@ -63,9 +66,21 @@ void SetTime(const FieldDesc& f, void* rec, common::Time t) {
   }
 }
 
+// Whether a field's empty value can only mean "not set". A flag or a number
+// the caller left at false or 0 may be exactly what it chose (a rule saved
+// disabled): such a value is written as it is, never replaced by the column's
+// default. Text, times, optionals, lists and maps are empty only when unset.
+bool EmptyMeansUnset(const FieldDesc& f) {
+  const std::string_view n = f.codec->name;
+  return n != "bool" && n != "integer" && n != "number" && n != "decimal";
+}
+
+// Whether the column's default fills this field when it is empty.
+bool DefaultFills(const FieldDesc& f) { return !f.default_value.empty() && EmptyMeansUnset(f); }
+
 // Whether the INSERT lets the column's default (or sequence) fill this field.
 bool UsesDefault(const FieldDesc& f, const void* rec) {
-  return (!f.default_value.empty() || f.Has(common::kAutoIncrement)) && FieldEmpty(f, rec);
+  return (DefaultFills(f) || f.Has(common::kAutoIncrement)) && FieldEmpty(f, rec);
 }
 
 std::string ColumnList(const std::vector<const FieldDesc*>& cols) {
@@ -81,7 +96,7 @@ std::string ColumnList(const std::vector<const FieldDesc*>& cols) {
 Sql WhereOf(const RecordDesc& d, const Query& q) {
   std::vector<Sql> conds = q.conditions();
   if (!q.unscoped()) {
-    if (const auto* sd = d.SoftDeleteField()) conds.emplace_back(QuoteIdent(sd->column) + " IS NULL");
+    if (const auto* sd = d.SoftDeleteField()) conds.push_back(Text(QuoteIdent(sd->column) + " IS NULL"));
   }
   Sql w = And(conds);
   Sql out;
@@ -258,18 +273,18 @@ Result<int64_t> Session::WriteRecords(const RecordDesc& d, RecordSpan recs, Inse
     // An upsert on other unique columns keeps the stored row's key and
     // creation time: the records take them back.
     bool kept = on != nullptr && (f->Has(common::kPrimaryKey) || f->Has(common::kCreateTime));
-    if (kept || !f->default_value.empty() || f->Has(common::kAutoIncrement)) returning.push_back(f);
+    if (kept || DefaultFills(*f) || f->Has(common::kAutoIncrement)) returning.push_back(f);
   }
 
   int64_t total = 0;
   SqlValue v;
   for (size_t start = 0; start < recs.count; start += per_stmt) {
     size_t end = std::min(recs.count, start + per_stmt);
-    Sql stmt{head};
+    Sql stmt = Text(head);
     bool any_default = false;
     for (size_t i = start; i < end; ++i) {
       const void* r = recs.at(i);
-      stmt.Add(i == start ? "(" : ",(");
+      stmt.Add(i == start ? SqlLiteral("(") : SqlLiteral(",("));
       for (size_t c = 0; c < cols.size(); ++c) {
         if (c) stmt.Add(",");
         const auto* f = cols[c];
@@ -285,9 +300,9 @@ Result<int64_t> Session::WriteRecords(const RecordDesc& d, RecordSpan recs, Inse
       }
       stmt.Add(")");
     }
-    stmt.Add(tail).Add(tail_where);
+    stmt.Add(Text(tail)).Add(tail_where);
     bool fill_back = (any_default || on != nullptr) && !returning.empty();
-    if (fill_back) stmt.Add(" RETURNING " + ColumnList(returning));
+    if (fill_back) stmt.Add(Text(" RETURNING " + ColumnList(returning)));
     auto rows = Run(stmt, StmtKind::kCreate, *table);
     if (!rows) {
       if (batches > 1) {
@@ -345,7 +360,7 @@ Status Session::CopyRecords(const RecordDesc& d, RecordSpan rows, std::string_vi
   for (size_t c = 0; c < cols.size(); ++c) {
     if (IsStamp(*cols[c])) {
       fill[c] = now_text;
-    } else if (!cols[c]->default_value.empty()) {
+    } else if (DefaultFills(*cols[c])) {
       default_cols.push_back(c);
     }
   }
@@ -355,7 +370,7 @@ Status Session::CopyRecords(const RecordDesc& d, RecordSpan rows, std::string_vi
       if (i) q += ',';
       q += "(" + cols[default_cols[i]]->default_value + ")::text";
     }
-    auto r = Run(Sql(q), StmtKind::kRaw, *table);
+    auto r = Run(Text(q), StmtKind::kRaw, *table);
     if (!r) return Fail(r.error());
     for (size_t i = 0; i < default_cols.size(); ++i) {
       size_t c = default_cols[i];
@@ -445,7 +460,7 @@ Status Session::ReplaceRecords(const RecordDesc& d, const Query& scope, RecordSp
   return Transaction([&](Tx& tx) -> Status {
     Query hard = scope;
     hard.Unscoped();
-    Sql del{"DELETE FROM " + QuoteIdent(*table)};
+    Sql del = Text("DELETE FROM " + QuoteIdent(*table));
     del.Add(WhereOf(d, hard));
     if (auto r = tx.Run(del, StmtKind::kDelete, *table); !r) return Fail(r.error());
     return tx.CopyRecords(d, rows, *table);
@@ -466,7 +481,7 @@ Result<int64_t> Session::SparseUpdate(const RecordDesc& d, const void* rec, cons
     }
     SqlValue v;
     f->codec->to_sql(f->Get(rec), v);
-    q.Where(Eq(f->column, v));
+    q.Where(Eq(Column::Of(*f), v));
   }
   Sql set;
   auto now = Now();
@@ -481,10 +496,10 @@ Result<int64_t> Session::SparseUpdate(const RecordDesc& d, const void* rec, cons
       f->codec->to_sql(f->Get(rec), v);
     }
     if (!set.empty()) set.Add(",");
-    set.Add(QuoteIdent(f->column) + "=").Bind(std::move(v));
+    set.Ident(Column::Of(*f)).Add("=").Bind(std::move(v));
   }
   if (set.empty()) return 0;
-  Sql stmt{"UPDATE " + QuoteIdent(*table) + " SET "};
+  Sql stmt = Text("UPDATE " + QuoteIdent(*table) + " SET ");
   stmt.Add(set).Add(WhereOf(d, q));
   auto r = Run(stmt, StmtKind::kUpdate, *table);
   if (!r) return Fail(r.error());
@@ -505,17 +520,17 @@ Result<int64_t> Session::UpdateColumnsOf(const RecordDesc& d, const Query& where
     }
     if (f->Has(common::kUpdateTime)) stamped = true;
     if (!set.empty()) set.Add(",");
-    set.Add(QuoteIdent(f->column) + "=").Bind(value);
+    set.Ident(Column::Of(*f)).Add("=").Bind(value);
   }
   if (set.empty()) return 0;
   if (!stamped) {
     for (const auto* f : ColumnsOf(d)) {
       if (f->Has(common::kUpdateTime) && IsStamp(*f)) {
-        set.Add("," + QuoteIdent(f->column) + "=").Bind(SqlValue{common::FormatTime(Now()), false});
+        set.Add(",").Ident(Column::Of(*f)).Add("=").Bind(SqlValue{common::FormatTime(Now()), false});
       }
     }
   }
-  Sql stmt{"UPDATE " + QuoteIdent(*table) + " SET "};
+  Sql stmt = Text("UPDATE " + QuoteIdent(*table) + " SET ");
   stmt.Add(set).Add(WhereOf(d, where));
   auto r = Run(stmt, StmtKind::kUpdate, *table);
   if (!r) return Fail(r.error());
@@ -529,10 +544,10 @@ Result<int64_t> Session::DeleteOf(const RecordDesc& d, const Query& where) {
   const auto* sd = where.unscoped() ? nullptr : d.SoftDeleteField();
   Sql stmt;
   if (sd != nullptr) {
-    stmt = Sql{"UPDATE " + QuoteIdent(*table) + " SET " + QuoteIdent(sd->column) + "="};
+    stmt = Text("UPDATE " + QuoteIdent(*table) + " SET " + QuoteIdent(sd->column) + "=");
     stmt.Bind(SqlValue{common::FormatTime(Now()), false});
   } else {
-    stmt = Sql{"DELETE FROM " + QuoteIdent(*table)};
+    stmt = Text("DELETE FROM " + QuoteIdent(*table));
   }
   stmt.Add(WhereOf(d, where));
   auto r = Run(stmt, sd != nullptr ? StmtKind::kUpdate : StmtKind::kDelete, *table);
@@ -544,13 +559,13 @@ Result<int64_t> Session::DeleteOf(const RecordDesc& d, const Query& where) {
 
 namespace {
 Sql SelectBody(const RecordDesc& d, const Query& q, const std::string& table) {
-  Sql s{" FROM " + QuoteIdent(table)};
+  Sql s = Text(" FROM " + QuoteIdent(table));
   s.Add(WhereOf(d, q));
   if (!q.group_by().empty()) {
     s.Add(" GROUP BY ");
     for (size_t i = 0; i < q.group_by().size(); ++i) {
       if (i) s.Add(",");
-      s.Add(QuoteIdent(table) + "." + QuoteIdentPart(q.group_by()[i]));
+      s.Add(Text(QuoteIdent(table) + "." + QuoteIdentPart(q.group_by()[i])));
     }
   }
   return s;
@@ -564,16 +579,16 @@ Result<Rows> Session::Select(const RecordDesc& d, const Query& q) {
   if (!q.select().empty()) {
     for (size_t i = 0; i < q.select().size(); ++i) {
       if (i) cols += ',';
-      cols += q.select()[i];
+      cols += q.select()[i].Quoted();
     }
   } else {
     cols = ColumnList(ColumnsOf(d));
   }
-  Sql stmt{"SELECT " + cols};
+  Sql stmt = Text("SELECT " + cols);
   stmt.Add(SelectBody(d, q, *table));
-  if (!q.order().empty()) stmt.Add(" ORDER BY " + q.order());
-  if (q.limit() >= 0) stmt.Add(fmt::format(" LIMIT {}", q.limit()));
-  if (q.offset() > 0) stmt.Add(fmt::format(" OFFSET {}", q.offset()));
+  if (!q.order().empty()) stmt.Add(" ORDER BY ").Add(q.order());
+  if (q.limit() >= 0) stmt.Add(Text(fmt::format(" LIMIT {}", q.limit())));
+  if (q.offset() > 0) stmt.Add(Text(fmt::format(" OFFSET {}", q.offset())));
   if (q.lock()) stmt.Add(" FOR UPDATE");
   return Run(stmt, StmtKind::kQuery, *table, std::source_location::current(), q.expect_row());
 }
@@ -583,10 +598,10 @@ Result<int64_t> Session::CountOf(const RecordDesc& d, const Query& q) {
   if (!table) return Fail(table.error());
   Sql stmt;
   if (q.group_by().empty()) {
-    stmt = Sql{"SELECT count(*)"};
+    stmt = Sql("SELECT count(*)");
     stmt.Add(SelectBody(d, q, *table));
   } else {
-    stmt = Sql{"SELECT count(*) FROM (SELECT 1"};
+    stmt = Sql("SELECT count(*) FROM (SELECT 1");
     stmt.Add(SelectBody(d, q, *table)).Add(") AS groups");
   }
   auto r = Run(stmt, StmtKind::kQuery, *table);
@@ -618,7 +633,7 @@ Status Session::DecodeRows(const RecordDesc& d, const Rows& rows, RecordSpan out
   return Ok();
 }
 
-std::string Session::PrimaryKeyOrder(const RecordDesc& d) {
+Sql Session::PrimaryKeyOrder(const RecordDesc& d) {
   std::string out;
   for (const auto* f : d.PrimaryKey()) {
     if (!out.empty()) out += ',';
@@ -628,7 +643,7 @@ std::string Session::PrimaryKeyOrder(const RecordDesc& d) {
     auto cols = ColumnsOf(d);
     if (!cols.empty()) out = QuoteIdent(cols.front()->column);
   }
-  return out;
+  return Text(out);
 }
 
 }  // namespace nurv::base
