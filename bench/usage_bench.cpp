@@ -224,9 +224,12 @@ int StreamRatio() {
   }
   (void)db->Exec(Sql("ANALYZE usage_bench_bills"));
   const auto columns = LeanUsageColumns(nurv::common::DescOf<BenchBill>());
-  std::string select = "SELECT ";
-  for (size_t i = 0; i < columns.size(); ++i) select += (i ? ", " : "") + QuoteIdent(columns[i]);
-  select += " FROM usage_bench_bills";
+  Sql select("SELECT ");
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i > 0) select.Add(", ");
+    select.Ident(columns[i]);
+  }
+  select.Add(" FROM usage_bench_bills");
 
   ReqMeta meta;
   UsageDetailPageReq page_req;
@@ -257,7 +260,7 @@ int StreamRatio() {
     auto conn = db->Conn();
     if (!conn) return;
     (void)(*conn)->Exec(Sql("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
-    auto got = (*conn)->Exec(Sql(select));
+    auto got = (*conn)->Exec(select);
     if (got) rows = std::max(rows, got->size());
     (void)(*conn)->Exec(Sql("ROLLBACK"));
   });

@@ -89,7 +89,7 @@ function(nurv_package name)
                           GTest::gtest GTest::gmock GTest::gtest_main)
     if(kind STREQUAL "PG_TESTS")
       target_link_libraries(${test_target} PRIVATE nurv_testing)
-      gtest_discover_tests(${test_target} PROPERTIES LABELS "pg;${test_target}"
+      gtest_discover_tests(${test_target} PROPERTIES LABELS "pg\\;${test_target}"
                            DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
     else()
       gtest_discover_tests(${test_target} PROPERTIES LABELS ${test_target}

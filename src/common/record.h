@@ -711,6 +711,10 @@ template <class T>
 struct ElementOf<std::map<std::string, T>> {
   using type = T;
 };
+template <class T>
+struct ElementOf<std::shared_ptr<T>> {
+  using type = T;
+};
 }  // namespace detail
 
 template <class T>

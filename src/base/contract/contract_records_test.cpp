@@ -80,7 +80,7 @@ TEST(RequestChecks, TrimNameAndMappingChecks) {
   EXPECT_FALSE(set.Valid());
   auto st = CheckValid(set);
   ASSERT_FALSE(st);
-  EXPECT_EQ(st.error().Code, 4006);
+  EXPECT_EQ(st.error().Code(), 4006);
   set.Month = "2024-08";
   EXPECT_TRUE(CheckValid(set));
   EXPECT_FALSE((TransferResourceMappingReq{"d", "r", "old", ""}.Valid()));
@@ -209,11 +209,11 @@ TEST(JobLimits, Bounds) {
   EXPECT_TRUE(ValidateJobLimits({5, 1440}));
   auto ops = ValidateJobLimits({4, 60});
   ASSERT_FALSE(ops);
-  EXPECT_EQ(ops.error().Code, 1000);
-  EXPECT_NE(ops.error().Cause->Text().find("opsMinutes must be 5 to 360"), std::string::npos);
+  EXPECT_EQ(ops.error().Code(), 1000);
+  EXPECT_NE(ops.error().Cause()->Text().find("opsMinutes must be 5 to 360"), std::string::npos);
   auto sync = ValidateJobLimits({360, 1441});
   ASSERT_FALSE(sync);
-  EXPECT_NE(sync.error().Cause->Text().find("syncMinutes must be 30 to 1440"), std::string::npos);
+  EXPECT_NE(sync.error().Cause()->Text().find("syncMinutes must be 30 to 1440"), std::string::npos);
 }
 
 // The JSON of catalogue records built from the examples: keys, order and

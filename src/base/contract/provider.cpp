@@ -20,7 +20,7 @@ namespace nurv::base {
 
 bool IsUnsupportedCode(int64_t code) { return code >= 5000 && code <= 5004; }
 
-bool IsUnsupported(const Error& err) { return err.IsCoded() && IsUnsupportedCode(err.Code); }
+bool IsUnsupported(const Error& err) { return err.IsCoded() && IsUnsupportedCode(err.Code()); }
 
 Status UnsupportedVTagBillManager::TagVTagResource() { return Fail(nerr::BillingNotSupported()); }
 

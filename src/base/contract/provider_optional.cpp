@@ -47,7 +47,7 @@ Result<std::vector<RBillRangeAmount>> ListRBillRangeAmounts(Provider& provider, 
   auto* p = As<RBillRangeAmountsLister>(provider);
   if (p == nullptr) return std::vector<RBillRangeAmount>{};
   auto amounts = p->ListRBillRangeAmounts(meta, account, req);
-  if (!amounts && amounts.error().IsCoded() && amounts.error().Code == 5003) {
+  if (!amounts && amounts.error().IsCoded() && amounts.error().Code() == 5003) {
     return std::vector<RBillRangeAmount>{};
   }
   return amounts;

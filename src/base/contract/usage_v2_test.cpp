@@ -201,7 +201,7 @@ TEST(ListUsageReqV2, RefusesContradictoryOptions) {
       continue;
     }
     ASSERT_FALSE(st.has_value()) << c.cause;
-    EXPECT_EQ(st.error().Code, 1000);
+    EXPECT_EQ(st.error().Code(), 1000);
     EXPECT_NE(st.error().Text().find(c.cause), std::string::npos) << st.error().Text();
   }
   ListUsageReqV2 r;

@@ -87,7 +87,7 @@ TEST_F(MappingsPg, MonthlyMappingsGoInBatchesOfTenInOneTransaction) {
   auto rows = rows_for(25);
   auto st = UpsertMonthlyMapping(*nurv, rows);
   ASSERT_FALSE(st);
-  EXPECT_EQ(st.error().Code, 1003);
+  EXPECT_EQ(st.error().Code(), 1003);
   EXPECT_NE(st.error().Text().find("batch 3 (rows 21-25)"), std::string::npos) << st.error().Text();
   auto has = HasMonthlyMapping(*nurv, "u", "d");
   ASSERT_TRUE(has);

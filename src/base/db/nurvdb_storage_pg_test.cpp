@@ -33,7 +33,7 @@ TEST_F(StoragePg, AccountReadsApplyTheirDefaults) {
   EXPECT_EQ(admin->BillApi, "");
   auto other = GetAccount(*nurv, "u2", "acc1");
   ASSERT_FALSE(other);
-  EXPECT_EQ(other.error().Code, 3003);
+  EXPECT_EQ(other.error().Code(), 3003);
   auto none = ListAccountsWithIdsAsMap(*nurv, {});
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
@@ -74,7 +74,7 @@ TEST_F(StoragePg, DeleteAccountWithCallsBackInTheTransaction) {
   EXPECT_EQ(calls, 0);
   auto bad = DeleteAccount(*nurv, "", "x");
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().Code, 3000);
+  EXPECT_EQ(bad.error().Code(), 3000);
 
   Account a;
   a.UserId = "u1";
@@ -92,7 +92,7 @@ TEST_F(StoragePg, DeleteAccountWithCallsBackInTheTransaction) {
   EXPECT_EQ(calls, 2);
   auto gone = GetAccount(*nurv, "u1", a.Id);
   ASSERT_FALSE(gone);
-  EXPECT_EQ(gone.error().Code, 3003);
+  EXPECT_EQ(gone.error().Code(), 3003);
 }
 
 TEST_F(StoragePg, DomainsStayWithTheirOwner) {
@@ -106,7 +106,7 @@ TEST_F(StoragePg, DomainsStayWithTheirOwner) {
   takeover.Name = "stolen";
   auto st = CreateDomain(*nurv, takeover);
   ASSERT_FALSE(st);
-  EXPECT_EQ(st.error().Code, 4006);
+  EXPECT_EQ(st.error().Code(), 4006);
   auto kept = GetDomainById(*nurv, "alice", mine.Id);
   ASSERT_TRUE(kept);
   ASSERT_TRUE(kept->has_value());
@@ -129,7 +129,7 @@ TEST_F(StoragePg, DomainsStayWithTheirOwner) {
   EXPECT_TRUE(DeleteDomain(*nurv, "no-such-domain"));
   auto empty = DeleteDomainByUserId(*nurv, "");
   ASSERT_FALSE(empty);
-  EXPECT_EQ(empty.error().Code, 4006);
+  EXPECT_EQ(empty.error().Code(), 4006);
   ASSERT_TRUE(DeleteDomainByUserId(*nurv, "alice"));
   listed = ListDomains(*nurv, "alice");
   ASSERT_TRUE(listed);
@@ -164,7 +164,7 @@ TEST_F(StoragePg, SoftDeletedUsersAreInvisible) {
   EXPECT_TRUE(*del);
   auto by_mail = GetUserByEmail(*nurv, "gone@x.test");
   ASSERT_FALSE(by_mail);
-  EXPECT_EQ(by_mail.error().Code, 2001);
+  EXPECT_EQ(by_mail.error().Code(), 2001);
   auto exists = IsUserExist(*nurv, "gone@x.test");
   ASSERT_TRUE(exists);
   EXPECT_FALSE(*exists);
@@ -173,10 +173,10 @@ TEST_F(StoragePg, SoftDeletedUsersAreInvisible) {
   change.FullName = "ghost";
   auto upd = UpdateUser(*nurv, change);
   ASSERT_FALSE(upd);
-  EXPECT_EQ(upd.error().Code, 2001);
+  EXPECT_EQ(upd.error().Code(), 2001);
   auto mfa = EnableMfa(*nurv, u.Id, "sealed", "codes");
   ASSERT_FALSE(mfa);
-  EXPECT_EQ(mfa.error().Code, 2001);
+  EXPECT_EQ(mfa.error().Code(), 2001);
   EXPECT_TRUE(UpdateMfaDevices(*nurv, u.Id, "[]"));
   del = DeleteUserById(*nurv, u.Id);
   ASSERT_TRUE(del);
@@ -210,7 +210,7 @@ TEST_F(StoragePg, SecondFactorColumnsAndNames) {
 TEST_F(StoragePg, RefreshTokensAndAdminCounts) {
   auto missing = GetRefreshToken(*nurv, "jti-none");
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().Code, 1003);
+  EXPECT_EQ(missing.error().Code(), 1003);
   RefreshToken t;
   t.UserId = "u";
   t.JwtId = "jti-1";
@@ -303,7 +303,7 @@ TEST_F(StoragePg, RobotUpsertsUpdateTheirListedColumns) {
   ASSERT_TRUE(by_chat);
   auto no_binding = GetRobotChatBinding(*nurv, robot.Id, "nope");
   ASSERT_FALSE(no_binding);
-  EXPECT_EQ(no_binding.error().Code, 1003);
+  EXPECT_EQ(no_binding.error().Code(), 1003);
 
   auto def = GetRobotWebhookScopeOrDefault(*nurv, robot.Id);
   ASSERT_TRUE(def);
@@ -331,7 +331,7 @@ TEST_F(StoragePg, RobotUpsertsUpdateTheirListedColumns) {
 
   auto no_cred = GetRobotWebhookCredential(*nurv, "u");
   ASSERT_FALSE(no_cred);
-  EXPECT_EQ(no_cred.error().Code, 1003);
+  EXPECT_EQ(no_cred.error().Code(), 1003);
   RobotWebhookCredential c1;
   c1.UserId = "u";
   c1.AccessToken = "t1";
@@ -404,7 +404,7 @@ TEST_F(StoragePg, RbacUsersTeamsAndMemberships) {
   RbacUser dup = ru;
   auto st = CreateRbacUser(*nurv, dup);
   ASSERT_FALSE(st);
-  EXPECT_EQ(st.error().Code, 12006);
+  EXPECT_EQ(st.error().Code(), 12006);
   RbacUser other_admin;
   other_admin.AdminId = "admin2";
   other_admin.UserId = "bob";
@@ -419,7 +419,7 @@ TEST_F(StoragePg, RbacUsersTeamsAndMemberships) {
   ASSERT_TRUE(AddRbacUserToTeams(*nurv, ru.RbacUserId, {t2.RbacTeamId}, "bob"));
   auto both = AddRbacUserToTeams(*nurv, ru.RbacUserId, {t1.RbacTeamId, t2.RbacTeamId}, "bob");
   ASSERT_FALSE(both);
-  EXPECT_EQ(both.error().Code, 1003);
+  EXPECT_EQ(both.error().Code(), 1003);
   auto teams = ListTeamIdsByUserId(*nurv, "bob");
   ASSERT_TRUE(teams);
   EXPECT_EQ(*teams, Ids{t2.RbacTeamId});
@@ -433,7 +433,7 @@ TEST_F(StoragePg, RbacUsersTeamsAndMemberships) {
   foreign.TeamName = "taken";
   auto upd = UpdateRbacTeam(*nurv, foreign);
   ASSERT_FALSE(upd);
-  EXPECT_EQ(upd.error().Code, 12002);
+  EXPECT_EQ(upd.error().Code(), 12002);
   ASSERT_TRUE(DeleteRbacTeam(*nurv, t2.RbacTeamId, "admin2"));
   ASSERT_TRUE(DeleteRbacUser(*nurv, ru.RbacUserId, "admin2"));
   auto kept = GetRbacTeam(*nurv, t2.RbacTeamId, "admin");
@@ -450,7 +450,7 @@ TEST_F(StoragePg, RbacUsersTeamsAndMemberships) {
   RbacTeamAccess again = grant;
   auto dup_grant = AddRbacTeamAccess(*nurv, again);
   ASSERT_FALSE(dup_grant);
-  EXPECT_EQ(dup_grant.error().Code, 1003);
+  EXPECT_EQ(dup_grant.error().Code(), 1003);
 
   // A team's deletion takes its grants and memberships along.
   ASSERT_TRUE(DeleteRbacTeam(*nurv, t2.RbacTeamId, "admin"));

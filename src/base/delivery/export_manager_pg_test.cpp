@@ -38,7 +38,7 @@ TEST(ExportManagerPg, KeysMasksAndOwners) {
   ASSERT_TRUE(list);
   for (const auto& e : *list) EXPECT_EQ(e.SecretKey, kMask);
 
-  EXPECT_EQ(m.GetBillExport(bob, id).error().Code, 1006);
+  EXPECT_EQ(m.GetBillExport(bob, id).error().Code(), 1006);
   ASSERT_TRUE(m.DeleteBillExport(bob, id));
   EXPECT_TRUE(db->Nurv().GetBillExport("alice", id));
 }

@@ -83,7 +83,7 @@ TEST(ExportManager, KeysStayStoredAndAnswersAreMasked) {
 
   auto bad = m.UpdateBillExport(alice, id, {"Nope", "n3", "", "", "", "", {}, "", "new-key"});
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().Code, 1006);
+  EXPECT_EQ(bad.error().Code(), 1006);
   EXPECT_EQ(db.rows_.at(id).Name, "n2");
 
   auto list = m.ListBillExport(alice);
@@ -94,9 +94,9 @@ TEST(ExportManager, KeysStayStoredAndAnswersAreMasked) {
   auto bob = As("bob");
   auto other = m.GetBillExport(bob, id);
   ASSERT_FALSE(other);
-  EXPECT_EQ(other.error().Code, 1006);
-  EXPECT_EQ(m.ListBillExportFiles(bob, id, {}).error().Code, 1006);
-  EXPECT_EQ(m.GetLink(bob, id, "k").error().Code, 1006);
+  EXPECT_EQ(other.error().Code(), 1006);
+  EXPECT_EQ(m.ListBillExportFiles(bob, id, {}).error().Code(), 1006);
+  EXPECT_EQ(m.GetLink(bob, id, "k").error().Code(), 1006);
   ASSERT_TRUE(m.DeleteBillExport(bob, id));
   EXPECT_EQ(db.rows_.count(id), 1u);
   ASSERT_TRUE(m.DeleteBillExport(alice, id));
@@ -104,7 +104,7 @@ TEST(ExportManager, KeysStayStoredAndAnswersAreMasked) {
 
   auto rejected = m.CreateBillExport(alice, {"n", "aws", "AK", "sk", "", "", "", ""});
   ASSERT_FALSE(rejected);
-  EXPECT_EQ(rejected.error().Code, 1006);
+  EXPECT_EQ(rejected.error().Code(), 1006);
   EXPECT_TRUE(db.rows_.empty());
 
   auto ucloud = m.CreateBillExport(alice, {"u", "UCloud", "AK", "sk", "", "", "", ""});

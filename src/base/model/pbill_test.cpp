@@ -80,7 +80,7 @@ TEST(PBill, FinishWithoutCurrencyOrUserChangesNothing) {
   ReqMeta detached;
   auto st = p->Finish(detached, UsdBased(), "");
   ASSERT_FALSE(st);
-  EXPECT_EQ(st.error().Code, 2001);
+  EXPECT_EQ(st.error().Code(), 2001);
   EXPECT_TRUE(p->Bill.Currency.empty());
   EXPECT_FALSE(p->Bill.Price.has_value());
   EXPECT_EQ(p->ABills[0].Bill.Currency, "USD");

@@ -24,7 +24,7 @@ TEST(FakeProvider, DefaultsFollowTheContract) {
   ReqMeta meta;
   Account a = AccountOf("a1");
 
-  auto code_of = [](const auto& r) { return r ? 0 : r.error().Code; };
+  auto code_of = [](const auto& r) { return r ? 0 : r.error().Code(); };
   EXPECT_EQ(code_of(fake->ListBills(meta, a, ListABillReq{})), 5000);
   EXPECT_EQ(code_of(fake->SyncBills(meta, a, SyncBillsReq{})), 5000);
   EXPECT_EQ(code_of(fake->ListUsageV2(meta, a, ListUsageReqV2{})), 5000);
@@ -82,12 +82,12 @@ TEST(FakeProvider, HandlersFailuresAndRecordedCalls) {
   fake->FailWith("ListBills", nerr::BadAccount());
   auto failed = fake->ListBills(meta, AccountOf("a3"), req);
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().Code, 3003);
+  EXPECT_EQ(failed.error().Code(), 3003);
   fake->ClearFailure("ListBills");
   EXPECT_TRUE(fake->ListBills(meta, AccountOf("a4"), req));
 
-  EXPECT_EQ(fake->GetBillStatus(meta, AccountOf("a5"), "2024-08").error().Code, 5000);
-  EXPECT_TRUE(fake->Action(meta, ActionReq{}, nullptr).error().Code == 5000);
+  EXPECT_EQ(fake->GetBillStatus(meta, AccountOf("a5"), "2024-08").error().Code(), 5000);
+  EXPECT_TRUE(fake->Action(meta, ActionReq{}, nullptr).error().Code() == 5000);
 
   auto calls = fake->CallsOf("ListBills");
   ASSERT_EQ(calls.size(), 3u);
@@ -143,17 +143,17 @@ TEST(OptionalInterfaces, FallbacksWithoutTheAbility) {
   Account a;
   auto cal = ListSubscriptionCalendar(*fake, meta, a, SubscriptionCalendarReq{});
   ASSERT_FALSE(cal);
-  EXPECT_EQ(cal.error().Code, 5000);
+  EXPECT_EQ(cal.error().Code(), 5000);
   auto cov = GetVTagCoverage(*fake, meta, a, GetVTagCoverageReq{});
   ASSERT_TRUE(cov);
   EXPECT_EQ(common::ToJson(*cov), R"({"supported":false,"coverage":{"total":0,"assigned":0}})");
   auto resellers = Resellers(*fake);
   ASSERT_FALSE(resellers);
-  EXPECT_EQ(resellers.error().Code, 1006);
-  EXPECT_EQ(resellers.error().PublicMsg, "reseller not supported for this provider");
+  EXPECT_EQ(resellers.error().Code(), 1006);
+  EXPECT_EQ(resellers.error().PublicMsg(), "reseller not supported for this provider");
   auto range = ListRBillRangeSummary(*fake, meta, a, ListRBillRangeSummaryReq{});
   ASSERT_FALSE(range);
-  EXPECT_EQ(range.error().Code, 5003);
+  EXPECT_EQ(range.error().Code(), 5003);
   auto amounts = ListRBillRangeAmounts(*fake, meta, a, ListRBillRangeSummaryReq{});
   ASSERT_TRUE(amounts);
   EXPECT_TRUE(amounts->empty());
