@@ -226,8 +226,8 @@ int StreamRatio() {
   const auto columns = LeanUsageColumns(nurv::common::DescOf<BenchBill>());
   Sql select("SELECT ");
   for (size_t i = 0; i < columns.size(); ++i) {
-    if (i) select.Add(", ");
-    select.ConfiguredIdent(columns[i]);
+    if (i > 0) select.Add(", ");
+    select.Ident(columns[i]);
   }
   select.Add(" FROM usage_bench_bills");
 

@@ -35,7 +35,6 @@ class UsageSnapshot {
 namespace {
 
 constexpr size_t kLoadBatch = 200;
-constexpr int kFetchRows = 1000;
 constexpr char kLocatorSep = '\x1f';
 
 Result<std::shared_ptr<UsageSnapshot>> SnapshotOf(UsageDetailScope& scope, Db& db) {
@@ -68,19 +67,19 @@ bool IsJsonType(std::string_view t) { return t == "json" || t == "jsonb"; }
 
 }  // namespace
 
-std::vector<std::string> LeanUsageColumns(const common::RecordDesc& d) {
-  std::vector<std::string> out;
+std::vector<Column> LeanUsageColumns(const common::RecordDesc& d) {
+  std::vector<Column> out;
   for (const auto& f : d.fields) {
     if (f.Has(common::kNoColumn)) continue;
     bool heavy = IsJsonType(f.sql_type) || f.codec->name == "array" || f.codec->name == "object";
     if (heavy && f.column != "charge_items") continue;
-    out.push_back(f.column);
+    out.push_back(Column::Of(f));
   }
   return out;
 }
 
 UsageSourceLoader::UsageSourceLoader(std::shared_ptr<UsageSnapshot> snapshot, UsageSourceSpec spec,
-                                     std::vector<std::string> columns)
+                                     std::vector<Column> columns)
     : snapshot_(std::move(snapshot)), spec_(std::move(spec)), columns_(std::move(columns)) {}
 
 Result<Rows> UsageSourceLoader::rows(const std::vector<std::string>* ids, std::string_view cursor) {
@@ -96,24 +95,25 @@ Result<Rows> UsageSourceLoader::rows(const std::vector<std::string>* ids, std::s
     const auto& d = *spec_.desc;
     select.Add("SELECT ");
     for (size_t i = 0; i < columns_.size(); ++i) {
-      if (i) select.Add(", ");
-      select.ConfiguredIdent(columns_[i]);
+      if (i > 0) select.Add(", ");
+      select.Ident(columns_[i]);
     }
+    // The table is the record's own or one the adapter's code names.
     select.Add(" FROM ").ConfiguredIdent(spec_.query.table().empty() ? d.table : spec_.query.table());
     std::vector<Sql> conds = spec_.query.conditions();
     if (const auto* del = d.SoftDeleteField(); del && !spec_.query.unscoped()) {
-      Sql live;
-      live.ConfiguredIdent(del->column).Add(" IS NULL");
-      conds.push_back(std::move(live));
+      Sql not_deleted;
+      not_deleted.Ident(Column::Of(*del)).Add(" IS NULL");
+      conds.push_back(std::move(not_deleted));
     }
     if (ids != nullptr) conds.push_back(In("id", *ids));
     if (!conds.empty()) select.Add(" WHERE ").Add(And(conds));
     if (!spec_.query.order().empty()) select.Add(" ORDER BY ").Add(spec_.query.order());
   }
   if (cursor.empty()) return snapshot_->Exec(select);
+  // Cursor names are made by the snapshot, never taken from a request.
   Sql declare("DECLARE ");
-  declare.ConfiguredIdent(cursor).Add(" NO SCROLL CURSOR FOR ");
-  declare.Add(select);
+  declare.ConfiguredIdent(cursor).Add(" NO SCROLL CURSOR FOR ").Add(select);
   return snapshot_->Exec(declare);
 }
 
@@ -210,7 +210,7 @@ Result<std::map<std::string, UsageDetailData>> UsageSourceLoader::LoadUsageDetai
 Result<UsageV2List> streamUsageSources(const ReqMeta& meta, const ListUsageReqV2& req, Db& db, UsageSourceSpec spec) {
   if (!CanStreamUsageDetail(req)) return Fail(Error::Plain("streamed usage detail requires a request scope"));
   const auto& d = *spec.desc;
-  std::vector<std::string> columns;
+  std::vector<Column> columns;
   if (!spec.raw) {
     if (d.FindColumn("id") == nullptr) return Fail(Error::Plain("usage source has no stable ID"));
     columns = LeanUsageColumns(d);
@@ -230,8 +230,7 @@ Result<UsageV2List> streamUsageSources(const ReqMeta& meta, const ListUsageReqV2
     ~CloseCursor() {
       Sql close("CLOSE ");
       close.ConfiguredIdent(name);
-      // Best effort: the snapshot's transaction ends right after and drops it anyway.
-      (void)s.Exec(close);
+      (void)s.Exec(close);  // best effort: the snapshot's end closes it anyway
     }
   } close_cursor{**snap, cursor};
 
@@ -240,8 +239,7 @@ Result<UsageV2List> streamUsageSources(const ReqMeta& meta, const ListUsageReqV2
   std::map<std::pair<std::string, std::string>, GroupKey> group_keys;
   for (;;) {
     if (meta.Cancelled()) return Fail(Error::Plain("usage detail stream cancelled"));
-    static_assert(kFetchRows == 1000, "FETCH below names the batch size");
-    Sql fetch("FETCH 1000 FROM ");
+    Sql fetch("FETCH 1000 FROM ");  // rows per fetch
     fetch.ConfiguredIdent(cursor);
     auto batch = (*snap)->Exec(fetch);
     if (!batch) return Fail(batch.error());

@@ -33,7 +33,7 @@ using UsageSourceConverter = std::function<UsageV2List(const T& record, bool lea
 // The columns model mode reads in the lean pass: every column of the record
 // in declaration order but JSON columns and lists or maps, keeping
 // "charge_items".
-std::vector<std::string> LeanUsageColumns(const common::RecordDesc& d);
+std::vector<Column> LeanUsageColumns(const common::RecordDesc& d);
 
 // A source described without its type (what the templates below build).
 struct UsageSourceSpec {
@@ -49,7 +49,7 @@ class UsageSnapshot;
 // Loads the full form of records by locator from the snapshot.
 class UsageSourceLoader : public UsageDetailLoader {
  public:
-  UsageSourceLoader(std::shared_ptr<UsageSnapshot> snapshot, UsageSourceSpec spec, std::vector<std::string> columns);
+  UsageSourceLoader(std::shared_ptr<UsageSnapshot> snapshot, UsageSourceSpec spec, std::vector<Column> columns);
   Result<std::map<std::string, UsageDetailData>> LoadUsageDetails(const std::vector<std::string>& keys) override;
   // Statements run by LoadUsageDetails so far.
   int64_t Queries() const { return queries_.load(); }
@@ -64,7 +64,7 @@ class UsageSourceLoader : public UsageDetailLoader {
  private:
   std::shared_ptr<UsageSnapshot> snapshot_;
   UsageSourceSpec spec_;
-  std::vector<std::string> columns_;
+  std::vector<Column> columns_;
   std::atomic<int64_t> queries_{0};
 };
 

@@ -105,8 +105,9 @@ class UsageSourceTest : public ::testing::Test {
 };
 
 TEST_F(UsageSourceTest, LeanColumnsComeFromTheDeclaration) {
-  EXPECT_EQ(LeanUsageColumns(common::DescOf<TestBill>()),
-            (std::vector<std::string>{"id", "month", "service", "cost", "charge_items"}));
+  std::vector<std::string> names;
+  for (const auto& c : LeanUsageColumns(common::DescOf<TestBill>())) names.emplace_back(c.name());
+  EXPECT_EQ(names, (std::vector<std::string>{"id", "month", "service", "cost", "charge_items"}));
 }
 
 TEST_F(UsageSourceTest, StreamsLeanAndHydratesFromTheSnapshot) {

@@ -63,7 +63,7 @@ TEST_F(ExportManagerPg, KeysMasksAndOwners) {
 
   auto theirs = m.GetBillExport(bob, id);
   ASSERT_FALSE(theirs);
-  EXPECT_EQ(theirs.error().Code, 1006);
+  EXPECT_EQ(theirs.error().Code(), 1006);
   auto bob_list = m.ListBillExport(bob);
   ASSERT_TRUE(bob_list);
   EXPECT_TRUE(bob_list->empty());

@@ -75,8 +75,8 @@ TEST_F(Dump, DumpsThatNeedSignedCloudClientsSaySo) {
                   Lookup("Azure")->DumpSkus(cursor_), Lookup("UCloud")->DumpRegions(cursor_),
                   Lookup("HuaweiCloud")->DumpServices(cursor_), hw.DumpServicesForTag(cursor_)}) {
     ASSERT_FALSE(st);
-    EXPECT_EQ(st.error().Code, 1006);
-    EXPECT_NE(st.error().PublicMsg.find("not built"), std::string::npos) << st.error().PublicMsg;
+    EXPECT_EQ(st.error().Code(), 1006);
+    EXPECT_NE(st.error().PublicMsg().find("not built"), std::string::npos) << st.error().PublicMsg();
   }
   EXPECT_EQ(Files(), 0u);
 }
@@ -107,7 +107,7 @@ TEST_F(Dump, AwsReadsTheSecondCopyAndKeepsTwoPartitions) {
   d.endpoint_sources = {svc.base() + "/missing.json"};
   auto failed = d.DumpRegions(cursor_);
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().Code, 1006);
+  EXPECT_EQ(failed.error().Code(), 1006);
   EXPECT_NE(failed.error().Text().find("HTTP 404"), std::string::npos);
   svc.Set("bad.json", {200, "{", "", false});
   d.endpoint_sources = {svc.base() + "/bad.json"};
@@ -223,7 +223,7 @@ TEST_F(Dump, AlibabaStatusHistoryOfBothSites) {
   auto failed = m.ListStatus(cursor_, 7);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().Text(), "Failed to list status of AlibabaCloud");
-  EXPECT_EQ(failed.error().Code, 1006);
+  EXPECT_EQ(failed.error().Code(), 1006);
 }
 
 }  // namespace
