@@ -113,6 +113,7 @@ nurv_pch_set(test HEADERS <gtest/gtest.h> <gmock/gmock.h>
              <string> <vector> <map> <memory> <optional> <functional>
              LIBS threads)
 target_link_libraries(nurv_pch_test PRIVATE GTest::gtest GTest::gmock)
+nurv_pch_set(json HEADERS <nlohmann/json.hpp> LIBS json boost fmt threads)
 nurv_pch_set(yaml_spdlog HEADERS <yaml-cpp/yaml.h> <spdlog/spdlog.h> LIBS yaml fmt spdlog threads)
 nurv_pch_set(http HEADERS ${CMAKE_SOURCE_DIR}/src/http/http_pch.h
              LIBS boost boost_url fmt spdlog threads)
