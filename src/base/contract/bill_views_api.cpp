@@ -1,6 +1,9 @@
 #include "base/contract/bill_views_api.h"
 
 #include <algorithm>
+#include <set>
+
+#include "common/i18n.h"
 
 namespace nurv::base {
 
@@ -250,6 +253,117 @@ void Normalise(GetDBillAsExcelReq& req, const common::ZonedTime& now) {
 
 common::TimePeriod GetTimePeriod(const ListUBillRBillSummaryReq& req) {
   return common::TimePeriod{req.Timestamp, req.Timestamp};
+}
+
+void UBillsDataPlane::Describe(common::RecordBuilder<UBillsDataPlane>& b) {
+  NURV_FIELD(b, Bills, "bills");
+}
+
+void UBillsData::Describe(common::RecordBuilder<UBillsData>& b) {
+  NURV_FIELD(b, ChartPlane, "chartPlane");
+  NURV_FIELD(b, DataPlane, "dataPlane");
+  NURV_FIELD(b, BotPlane, "botPlane");
+}
+
+void ListUBillResp::Describe(common::RecordBuilder<ListUBillResp>& b) {
+  NURV_FIELD(b, Code, "code");
+  NURV_FIELD(b, Data, "data");
+  NURV_FIELD(b, Error, "error");
+}
+
+void ListUBillResp::Finish(UBillList bills) {
+  SortByTimestampDesc(bills);
+  for (auto& bill : bills) bill->SkipZero();
+  Data.DataPlane.Bills = std::move(bills);
+}
+
+namespace {
+// The heading of a unit-bill series: the newest bill's names and currency,
+// and the range from the oldest to the newest.
+const UBill* HeadingBills(const UBillList& bills, std::string* period) {
+  if (bills.empty()) return nullptr;
+  *period = bills.back()->Bill.Timestamp + " ~ " + bills.front()->Bill.Timestamp;
+  return bills.front().get();
+}
+}  // namespace
+
+std::map<std::string, std::string> ListUBillResp::ExtractDomainMeta() const {
+  std::map<std::string, std::string> m{{"unitId", ""},      {"unitName", ""}, {"rulesetName", ""}, {"rulesetId", ""},
+                                       {"currency", ""},    {"granularity", ""}, {"timePeriod", ""}};
+  const UBill* first = HeadingBills(Data.DataPlane.Bills, &m["timePeriod"]);
+  if (first == nullptr) return m;
+  m["unitId"] = first->Id;
+  m["unitName"] = first->FullName;
+  m["rulesetName"] = first->RulesetName;
+  m["rulesetId"] = first->RulesetId;
+  m["currency"] = first->Bill.Currency;
+  m["granularity"] = first->Bill.Granularity;
+  return m;
+}
+
+void DBillsChartPlane::Describe(common::RecordBuilder<DBillsChartPlane>& b) {
+  NURV_FIELD(b, History, "history");
+}
+
+void DBillsBotPlane::Describe(common::RecordBuilder<DBillsBotPlane>& b) {
+  NURV_FIELD(b, Summaries, "summaries");
+}
+
+void DBillsData::Describe(common::RecordBuilder<DBillsData>& b) {
+  NURV_FIELD(b, ChartPlane, "chartPlane");
+  NURV_FIELD(b, DataPlane, "dataPlane");
+  NURV_FIELD(b, BotPlane, "botPlane");
+}
+
+void ListDBillResp::Describe(common::RecordBuilder<ListDBillResp>& b) {
+  NURV_FIELD(b, Code, "code");
+  NURV_FIELD(b, Data, "data");
+  NURV_FIELD(b, Error, "error");
+}
+
+void ListDBillResp::Finish(UBillList bills) {
+  SortByTimestampDesc(bills);
+  auto& history = Data.ChartPlane.History;
+  history.clear();
+  std::set<std::string> periods;
+  for (const auto& bill : bills) {
+    // A period that is no timestamp has no place on the chart.
+    if (auto ts = StandardTimestamp(bill->Bill.Timestamp)) periods.insert(*ts);
+  }
+  GroupMetrics estimation = NewGroupMetrics("Estimation");
+  // One series per account, in order of first sight.
+  std::vector<GroupMetrics> accounts;
+  std::map<std::string, size_t> account_index;
+  for (const auto& bill : bills) {
+    for (const auto& share : bill->BillByAccount) {
+      auto [it, fresh] = account_index.try_emplace(share.AccountId, accounts.size());
+      if (fresh) accounts.push_back(NewGroupMetrics(share.AccountName + "@" + common::ToChinese(share.AccountType)));
+      const auto& inv = share.Bill.Invoice;
+      (void)accounts[it->second].Metrics.AddData(bill->Bill.Timestamp, Bill::TotalOf(inv.Curr), 2);
+      (void)estimation.Metrics.AddData(bill->Bill.Timestamp, Bill::TotalOf(inv.Est), 2);
+    }
+  }
+  for (auto& series : accounts) {
+    series.Metrics.ConsistValues(periods);
+    series.SortASC();
+    history.push_back(std::move(series));
+  }
+  estimation.Metrics.ConsistValues(periods);
+  estimation.SortASC();
+  history.push_back(std::move(estimation));
+  Data.DataPlane.Bills = std::move(bills);
+}
+
+std::map<std::string, std::string> ListDBillResp::ExtractDomainMeta() const {
+  std::map<std::string, std::string> m{
+      {"domainId", ""}, {"domainName", ""}, {"currency", ""}, {"granularity", ""}, {"timePeriod", ""}};
+  const UBill* first = HeadingBills(Data.DataPlane.Bills, &m["timePeriod"]);
+  if (first == nullptr) return m;
+  m["domainId"] = first->Id;
+  m["domainName"] = first->FullName;
+  m["currency"] = first->Bill.Currency;
+  m["granularity"] = first->Bill.Granularity;
+  return m;
 }
 
 void ProvBillsData::Describe(common::RecordBuilder<ProvBillsData>& b) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/alloc/ubill.h"
 #include "base/contract/api_envelope.h"
 #include "base/contract/export_api.h"
 #include "base/contract/ubill_usage.h"
@@ -16,6 +17,7 @@
 #include "base/db/orm/scope.h"
 #include "base/model/pbill.h"
 #include "base/model/sankey.h"
+#include "base/resource/metrics.h"
 #include "common/record.h"
 #include "common/time_period.h"
 #include "common/zoned_time.h"
@@ -273,6 +275,62 @@ void Normalise(ListDBillReq& req, const common::ZonedTime& now);
 void Normalise(GetDBillAsExcelReq& req, const common::ZonedTime& now);
 // The one period of the request, as start and end.
 common::TimePeriod GetTimePeriod(const ListUBillRBillSummaryReq& req);
+
+struct UBillsDataPlane {
+  UBillList Bills;
+  static void Describe(common::RecordBuilder<UBillsDataPlane>& b);
+};
+
+struct UBillsData {
+  EmptyPlane ChartPlane;
+  UBillsDataPlane DataPlane;
+  EmptyPlane BotPlane;
+  static void Describe(common::RecordBuilder<UBillsData>& b);
+};
+
+// The bills of one unit over a time range.
+struct ListUBillResp : Envelope<UBillsData> {
+  static void Describe(common::RecordBuilder<ListUBillResp>& b);
+  // Bills newest first; every account share loses the groups and rows that
+  // are zero at 6 places. Nothing is rounded.
+  void Finish(UBillList bills);
+  // "unitId", "unitName", "rulesetName", "rulesetId", "currency",
+  // "granularity" of the newest bill and "timePeriod" ("<oldest> ~ <newest>");
+  // all empty without bills.
+  std::map<std::string, std::string> ExtractDomainMeta() const;
+};
+
+struct DBillsChartPlane {
+  std::vector<GroupMetrics> History;
+  static void Describe(common::RecordBuilder<DBillsChartPlane>& b);
+};
+
+struct DBillsBotPlane {
+  std::vector<std::string> Summaries;
+  static void Describe(common::RecordBuilder<DBillsBotPlane>& b);
+};
+
+struct DBillsData {
+  DBillsChartPlane ChartPlane;
+  UBillsDataPlane DataPlane;
+  DBillsBotPlane BotPlane;
+  static void Describe(common::RecordBuilder<DBillsData>& b);
+};
+
+// The bills of a whole domain (its root unit) over a time range, with a
+// chart of every account.
+struct ListDBillResp : Envelope<DBillsData> {
+  static void Describe(common::RecordBuilder<ListDBillResp>& b);
+  // Bills newest first, and the chart: one series per account ("<name>@<type
+  // in Chinese>", its current invoice per period) and "Estimation" last (the
+  // estimated invoices summed over accounts), every series on every period
+  // of the bills, 0 where it has none, oldest first. The summaries are left
+  // to the caller.
+  void Finish(UBillList bills);
+  // "domainId", "domainName", "currency", "granularity" and "timePeriod";
+  // all empty without bills.
+  std::map<std::string, std::string> ExtractDomainMeta() const;
+};
 
 struct ProvBillsData {
   EmptyPlane ChartPlane;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/contract/domain_api.h"
+
 #include <string>
 #include <vector>
 
@@ -338,6 +340,26 @@ TEST(BillViews, RequestDefaultsAndAllAccountAnswers) {
   SunBurstChild leaf{"g", 1.5, {}};
   SunBurstChild root{"AWS", std::nullopt, {leaf}};
   EXPECT_EQ(common::ToJson(root), R"({"name":"AWS","children":[{"name":"g","value":1.5}]})");
+}
+
+TEST(DomainAnswers, CarryTheOrganisationRecordsUnderTheirKeys) {
+  GetDomainDetailResp detail;
+  detail.Data.DomainDetail.DomainId = "d1";
+  detail.Data.DomainDetail.Ruleset.push_back(RulesetExt{"rs1", "default", {}});
+  std::string json = common::ToJson(detail);
+  EXPECT_NE(json.find(R"({"domainDetail":{"domainId":"d1","domainName":"","userId":"","ruleset":[{"id":"rs1","name":"default",)"),
+            std::string::npos) << json;
+  EXPECT_NE(json.find(R"("unit":{"list":[],"tree":{"id":"")"), std::string::npos) << json;
+  // The unit routes answer the tree first, the list after it.
+  EXPECT_EQ(common::ToJson(ListUnitResp{}).find(R"({"code":0,"data":{"tree":{)"), 0u);
+  EXPECT_NE(common::ToJson(ListUnitResp{}).find(R"(},"list":[]},"error":{}})"), std::string::npos);
+  ListRulesetResp rulesets;
+  rulesets.Data.DomainName = "org";
+  EXPECT_EQ(common::ToJson(rulesets), R"({"code":0,"data":{"domainId":"","domainName":"org","list":[]},"error":{}})");
+  EXPECT_NE(common::ToJson(UpdateRulesetMonthlyMappingResp{}).find(R"({"code":0,"data":{"success":false,"ruleset":{"id":"")"),
+            std::string::npos);
+  EXPECT_EQ(common::ToJson(ListDomainResp{}), R"({"code":0,"data":{"domainList":[]},"error":{}})");
+  EXPECT_EQ(common::ToJson(UpdateRulesetMonthlyMappingReq{}), R"({"mappings":[]})");
 }
 
 }  // namespace

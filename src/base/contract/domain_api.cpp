@@ -55,4 +55,57 @@ void CopyRulesetMonthlyMappingData::Describe(common::RecordBuilder<CopyRulesetMo
   NURV_FIELD(b, MonthlyMapping, "monthlyMapping");
 }
 
+void UpdateRulesetMonthlyMappingReq::Describe(common::RecordBuilder<UpdateRulesetMonthlyMappingReq>& b) {
+  NURV_FIELD(b, Mappings, "mappings");
+}
+
+void DomainData::Describe(common::RecordBuilder<DomainData>& b) {
+  NURV_FIELD(b, Domain, "domain");
+}
+
+void ListDomainData::Describe(common::RecordBuilder<ListDomainData>& b) {
+  NURV_FIELD(b, DomainList, "domainList");
+}
+
+void UnitListAndTree::Describe(common::RecordBuilder<UnitListAndTree>& b) {
+  NURV_FIELD(b, List, "list");
+  NURV_FIELD(b, Tree, "tree");
+}
+
+void DomainDetail::Describe(common::RecordBuilder<DomainDetail>& b) {
+  NURV_FIELD(b, DomainId, "domainId");
+  NURV_FIELD(b, DomainName, "domainName");
+  NURV_FIELD(b, UserId, "userId");
+  NURV_FIELD(b, Ruleset, "ruleset");
+  NURV_FIELD(b, Unit, "unit");
+}
+
+void GetDomainDetailData::Describe(common::RecordBuilder<GetDomainDetailData>& b) {
+  NURV_FIELD(b, DomainDetail, "domainDetail");
+}
+
+void UnitData::Describe(common::RecordBuilder<UnitData>& b) {
+  NURV_FIELD(b, Unit, "unit");
+}
+
+void UnitTreeData::Describe(common::RecordBuilder<UnitTreeData>& b) {
+  NURV_FIELD(b, Tree, "tree");
+  NURV_FIELD(b, List, "list");
+}
+
+void RulesetData::Describe(common::RecordBuilder<RulesetData>& b) {
+  NURV_FIELD(b, Ruleset, "ruleset");
+}
+
+void ListRulesetData::Describe(common::RecordBuilder<ListRulesetData>& b) {
+  NURV_FIELD(b, DomainId, "domainId");
+  NURV_FIELD(b, DomainName, "domainName");
+  NURV_FIELD(b, List, "list");
+}
+
+void UpdateRulesetMonthlyMappingData::Describe(common::RecordBuilder<UpdateRulesetMonthlyMappingData>& b) {
+  NURV_FIELD(b, Success, "success");
+  NURV_FIELD(b, Ruleset, "ruleset");
+}
+
 }  // namespace nurv::base

@@ -1,12 +1,13 @@
-// The request bodies of the bill-organisation routes for domains, units,
-// mounted units and rulesets, and the answers that carry no stored
-// organisation record.
+// The request and answer bodies of the bill-organisation routes for domains,
+// units, mounted units and rulesets.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "base/alloc/domain.h"
 #include "base/alloc/mapping_views.h"
+#include "base/alloc/ruleset.h"
 #include "base/contract/api_envelope.h"
 #include "common/record.h"
 
@@ -58,6 +59,72 @@ struct UpdateRulesetReq {
   static void Describe(common::RecordBuilder<UpdateRulesetReq>& b);
 };
 
+struct UpdateRulesetMonthlyMappingReq {
+  std::vector<base::MonthlyMapping> Mappings;
+  static void Describe(common::RecordBuilder<UpdateRulesetMonthlyMappingReq>& b);
+};
+
+struct DomainData {
+  base::Domain Domain;
+  static void Describe(common::RecordBuilder<DomainData>& b);
+};
+
+struct ListDomainData {
+  std::vector<base::Domain> DomainList;
+  static void Describe(common::RecordBuilder<ListDomainData>& b);
+};
+
+struct UnitListAndTree {
+  std::vector<base::Unit> List;
+  base::UnitTree Tree;
+  static void Describe(common::RecordBuilder<UnitListAndTree>& b);
+};
+
+// Also readable as YAML under the same keys.
+struct DomainDetail {
+  std::string DomainId;
+  std::string DomainName;
+  std::string UserId;
+  std::vector<base::RulesetExt> Ruleset;
+  UnitListAndTree Unit;
+  static void Describe(common::RecordBuilder<DomainDetail>& b);
+};
+
+struct GetDomainDetailData {
+  base::DomainDetail DomainDetail;
+  static void Describe(common::RecordBuilder<GetDomainDetailData>& b);
+};
+
+struct UnitData {
+  base::Unit Unit;
+  static void Describe(common::RecordBuilder<UnitData>& b);
+};
+
+// The tree first, then the flat list.
+struct UnitTreeData {
+  base::UnitTree Tree;
+  std::vector<base::Unit> List;
+  static void Describe(common::RecordBuilder<UnitTreeData>& b);
+};
+
+struct RulesetData {
+  base::RulesetExt Ruleset;
+  static void Describe(common::RecordBuilder<RulesetData>& b);
+};
+
+struct ListRulesetData {
+  std::string DomainId;
+  std::string DomainName;
+  std::vector<base::RulesetExt> List;
+  static void Describe(common::RecordBuilder<ListRulesetData>& b);
+};
+
+struct UpdateRulesetMonthlyMappingData {
+  bool Success = false;
+  base::RulesetExt Ruleset;
+  static void Describe(common::RecordBuilder<UpdateRulesetMonthlyMappingData>& b);
+};
+
 struct MountUnitData {
   bool Success = false;
   std::string MountPointId;
@@ -76,6 +143,17 @@ struct CopyRulesetMonthlyMappingData {
 };
 
 
+using CreateDomainResp = Envelope<DomainData>;
+using UpdateDomainResp = Envelope<DomainData>;
+using ListDomainResp = Envelope<ListDomainData>;
+using GetDomainDetailResp = Envelope<GetDomainDetailData>;
+using CreateUnitResp = Envelope<UnitData>;
+using UpdateUnitResp = Envelope<UnitData>;
+using ListUnitResp = Envelope<UnitTreeData>;
+using GetUnitTreeResp = Envelope<UnitTreeData>;
+using GetRulesetResp = Envelope<RulesetData>;
+using ListRulesetResp = Envelope<ListRulesetData>;
+using UpdateRulesetMonthlyMappingResp = Envelope<UpdateRulesetMonthlyMappingData>;
 using DeleteDomainResp = Envelope<SuccessData>;
 using DeleteUnitResp = Envelope<SuccessData>;
 using UnmountUnitResp = Envelope<SuccessData>;
