@@ -2,51 +2,6 @@
 
 namespace nurv::base {
 
-void UnitTreeMount::Describe(common::RecordBuilder<UnitTreeMount>& b) {
-  NURV_FIELD(b, MountPoint, "mountPoint");
-  NURV_FIELD(b, Id, "id");
-  NURV_FIELD(b, ShortName, "shortName");
-  NURV_FIELD(b, FullName, "fullName");
-  NURV_FIELD(b, Desc, "desc");
-  NURV_FIELD(b, Children, "children");
-}
-
-void UnitTree::Describe(common::RecordBuilder<UnitTree>& b) {
-  NURV_FIELD(b, Id, "id");
-  NURV_FIELD(b, ShortName, "shortName");
-  NURV_FIELD(b, FullName, "fullName");
-  NURV_FIELD(b, Desc, "desc");
-  NURV_FIELD(b, Children, "children");
-  NURV_FIELD(b, Mounts, "mounts");
-}
-
-const UnitTree* UnitTree::GetChild(std::string_view id) const {
-  for (const auto& c : Children) {
-    if (c.Id == id) return &c;
-  }
-  return nullptr;
-}
-
-namespace {
-void CollectIds(const UnitTree& node, std::vector<std::string>& out) {
-  for (const auto& c : node.Children) {
-    out.push_back(c.Id);
-    CollectIds(c, out);
-  }
-}
-}  // namespace
-
-std::vector<std::string> UnitTree::ListChildIds() const {
-  std::vector<std::string> out;
-  CollectIds(*this, out);
-  return out;
-}
-
-std::unordered_set<std::string> UnitTree::ListChildIdsAsMap() const {
-  auto ids = ListChildIds();
-  return {ids.begin(), ids.end()};
-}
-
 void UnitMappingExt::Describe(common::RecordBuilder<UnitMappingExt>& b) {
   NURV_FIELD(b, UnitName, "unitName");
   NURV_FIELD(b, UnitId, "unitId");

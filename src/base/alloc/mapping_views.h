@@ -14,39 +14,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/alloc/unit_tree.h"
 #include "base/model/abill.h"
 #include "base/model/includes.h"
 #include "common/record.h"
 
 namespace nurv::base {
-
-// A mounted tree shown inside a local tree.
-struct UnitTreeMount {
-  common::RawJson MountPoint;  // a copy of the mount point
-  std::string Id;
-  std::string ShortName;
-  std::string FullName;
-  std::string Desc;
-  std::vector<UnitTreeMount> Children;
-  static void Describe(common::RecordBuilder<UnitTreeMount>& b);
-};
-
-// A node of a domain's unit tree (the root is the domain itself).
-struct UnitTree {
-  std::string Id;
-  std::string ShortName;
-  std::string FullName;
-  std::string Desc;
-  std::vector<UnitTree> Children;
-  std::vector<UnitTreeMount> Mounts;
-  static void Describe(common::RecordBuilder<UnitTree>& b);
-
-  const UnitTree* GetChild(std::string_view id) const;
-  bool IsChildOf(std::string_view id) const { return GetChild(id) != nullptr; }
-  // Ids of all descendants through Children, depth first; not the node's own.
-  std::vector<std::string> ListChildIds() const;
-  std::unordered_set<std::string> ListChildIdsAsMap() const;
-};
 
 struct UnitMappingExt {
   std::string UnitName;
