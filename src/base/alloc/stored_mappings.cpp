@@ -106,4 +106,10 @@ void MonthlyMappingV2::BeforeCreate() {
   if (Id.empty()) Id = GenId();
 }
 
+void AllocationMonth::Describe(common::RecordBuilder<AllocationMonth>& b) {
+  NURV_FIELD(b, Month, "month");
+  NURV_FIELD(b, Custom, "custom");
+  NURV_FIELD(b, Locked, "locked");
+}
+
 }  // namespace nurv::base

@@ -84,4 +84,12 @@ struct MonthlyMappingV2 {
   void BeforeCreate();
 };
 
+// One month with a row of its own, as the month list shows it.
+struct AllocationMonth {
+  std::string Month;
+  bool Custom = false;  // the row is an exception
+  bool Locked = false;
+  static void Describe(common::RecordBuilder<AllocationMonth>& b);
+};
+
 }  // namespace nurv::base
