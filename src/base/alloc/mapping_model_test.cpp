@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/alloc/domain.h"
+#include "base/alloc/mapping_views.h"
 #include "base/alloc/stored_mappings.h"
 
 namespace nurv::base {
@@ -143,6 +144,73 @@ TEST(ResourceMappings, IdsCopiesAndSubtrees) {
   EXPECT_EQ(dims["c"].Values, std::vector<std::string>{"n-c"});
   EXPECT_EQ(rm.ToNrnListWithUnitId("p"), std::vector<std::string>{"n-p"});
   EXPECT_EQ(ParkedMonth("2025-03"), "2025-03~parked");
+}
+
+TEST(MappingViewLookups, SubtreesFiltersAndRows) {
+  Domain d;
+  d.Id = "domain1";
+  d.UnitsById["r"] = Unit{"r", "/r", ""};
+  d.UnitsById["c1"] = Unit{"c1", "/r/c1", ""};
+  d.UnitsById["c2"] = Unit{"c2", "/r/c2", ""};
+  auto root = *d.GetUnitTreeById("r");
+  UnitTreeMount mounted;
+  mounted.Id = "mount-d9-u9-rua9-u9";
+  root.Mounts.push_back(mounted);
+  GroupMappingExt g;
+  g.UnitMappingList = {{"", "c1", false, 0.2}, {"", "c2", false, 0.3}, {"", "r", false, 0.1},
+                       {"", "mount-d9-u9-rua9-u9", false, 0.4}};
+  auto merged = g.GetUnitMappingExtAsMergeChild(root);
+  EXPECT_NEAR(merged.Coverage, 0.6, 1e-12);
+  EXPECT_EQ(merged.UnitName, "/r");
+  EXPECT_EQ(g.ListUnitMappingByRoot(root).size(), 3u);
+
+  // Grouped by service: a direct group EC2 and a row group whose row is (S3, r1).
+  AccountMappingExt a;
+  a.GroupBy = "service";
+  GroupMappingExt ec2;
+  ec2.GroupKey = "EC2";
+  ec2.Coverage = 0.5;
+  ec2.UnitMappingList = {{"", "u", true, 0.5}};
+  GroupMappingExt s3;
+  s3.GroupKey = "S3";
+  s3.Coverage = 0.4;
+  GroupRowMappingExt row;
+  row.Dims = {ABillGroupRowDim{"service", GroupKey{"S3", ""}}, ABillGroupRowDim{"region", GroupKey{"r1", ""}}};
+  row.UnitMappingList = {{"", "u", true, 0.4}};
+  s3.GroupRowMappingList = {row};
+  a.GroupMappingList = {ec2, s3};
+  auto dims = a.GetGroupRowDims({"u"});
+  std::map<std::string, std::vector<std::string>> by_key;
+  for (const auto& dim : dims) by_key[dim.Key] = dim.Values;
+  EXPECT_EQ(by_key["service"], (std::vector<std::string>{"EC2", "S3"}));
+  EXPECT_EQ(by_key["region"], std::vector<std::string>{"r1"});
+  a.GroupMappingList[1].Coverage = 0;  // absent from the bill
+  dims = a.GetGroupRowDims({"u"});
+  ASSERT_EQ(dims.size(), 1u);
+  EXPECT_EQ(dims[0].Values, std::vector<std::string>{"EC2"});
+  EXPECT_EQ(a.GetGroupRowDimsCoverageLessThanOne({"u"}).size(), 2u);
+
+  UnitTree u;
+  u.Id = "u";
+  a.GroupMappingList[1].Coverage = 0.4;
+  EXPECT_NEAR(a.GetCoverageFromRBillSumGroupMapping(row.Dims, u), 0.4, 1e-12);
+  EXPECT_NEAR(a.GetCoverageFromRBillSumGroupMapping({ABillGroupRowDim{"service", GroupKey{"EC2", ""}}}, u), 0.5,
+              1e-12);
+  a.GroupBy = "Total";
+  EXPECT_EQ(a.GetCoverageFromRBillSumGroupMapping(row.Dims, u), 0);  // two groups
+
+  MonthlyMappingExt view;
+  AccountMappingExt x, y;
+  x.AccountName = "b";
+  y.AccountName = "a";
+  GroupMappingExt k2, k1;
+  k2.GroupKey = "k2";
+  k1.GroupKey = "k1";
+  x.GroupMappingList = {k2, k1};
+  view.AccountMappingList = {x, y};
+  view.Sort();
+  EXPECT_EQ(view.AccountMappingList[0].AccountName, "a");
+  EXPECT_EQ(view.AccountMappingList[1].GroupMappingList[0].GroupKey, "k1");
 }
 
 }  // namespace
