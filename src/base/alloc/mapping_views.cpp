@@ -1,7 +1,6 @@
 #include "base/alloc/mapping_views.h"
 
 #include <algorithm>
-#include <cctype>
 #include <set>
 
 #include "common/round.h"
@@ -146,12 +145,6 @@ void MergeByKey(std::vector<Dimension>& into, const std::vector<Dimension>& from
   }
 }
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 double SumCoverage(const std::vector<UnitMappingExt>& list) {
   double sum = 0;
   for (const auto& m : list) sum += m.Coverage;
@@ -253,7 +246,7 @@ std::vector<Dimension> AccountMappingExt::GetGroupRowDimsCoverageLessThanOne(
 double AccountMappingExt::GetCoverageFromRBillSumGroupMapping(const ABillGroupRowDimList& dim_list,
                                                               const UnitTree& root) const {
   const GroupMappingExt* g = nullptr;
-  if (Lower(GroupBy) == "total") {
+  if (common::AsciiLower(GroupBy) == "total") {
     if (GroupMappingList.size() != 1) return 0;
     g = &GroupMappingList.front();
   } else {

@@ -1,26 +1,14 @@
 #include "base/contract/vtag_views.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "base/core/req_meta.h"
+#include "common/round.h"
 
 namespace nurv::base {
 
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
 
 template <class T, class Key>
 std::map<std::string, T> ByKey(const std::vector<T>& list, Key key) {
@@ -30,11 +18,11 @@ std::map<std::string, T> ByKey(const std::vector<T>& list, Key key) {
 }
 
 bool Matches(const VTagResource& r, const std::string& text) {
-  if (Lower(r.ResourceId).find(text) != std::string::npos) return true;
-  if (Lower(r.Alias).find(text) != std::string::npos) return true;
+  if (common::AsciiLower(r.ResourceId).find(text) != std::string::npos) return true;
+  if (common::AsciiLower(r.Alias).find(text) != std::string::npos) return true;
   return std::any_of(r.DimList.begin(), r.DimList.end(), [&](const ABillGroupRowDim& d) {
-    return Lower(d.GroupKey.Key).find(text) != std::string::npos ||
-           Lower(d.GroupKey.Desc).find(text) != std::string::npos;
+    return common::AsciiLower(d.GroupKey.Key).find(text) != std::string::npos ||
+           common::AsciiLower(d.GroupKey.Desc).find(text) != std::string::npos;
   });
 }
 
@@ -189,7 +177,7 @@ Result<VTagCoverage> GetVTagCoverageResource(const ReqMeta& meta, const Account&
 }
 
 std::pair<VTagResourceList, int64_t> SearchSortPage(const VTagResourceList& list, const ListVTagResourceRawReq& req) {
-  std::string text = Lower(Trim(req.Search));
+  std::string text = common::AsciiLower(common::TrimSpace(req.Search));
   VTagResourceList found;
   for (const auto& r : list) {
     if (text.empty() || Matches(r, text)) found.push_back(r);
