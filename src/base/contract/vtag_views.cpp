@@ -1,6 +1,7 @@
 #include "base/contract/vtag_views.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "base/core/req_meta.h"
@@ -90,7 +91,7 @@ std::optional<VTagMappingGroupExt> GroupView(const VTagMappingGroup& g, const Ac
   auto tag = key->second.find(g.ValId);
   if (tag == key->second.end()) return std::nullopt;
   VTagMappingGroupExt out;
-  out.UpdatedAt = g.Base.UpdatedAt;
+  out.UpdatedAt = std::chrono::floor<std::chrono::seconds>(g.Base.UpdatedAt);  // shown to the second
   out.UserId = g.UserId;
   out.AccountId = g.AccountId;
   out.AccountName = account.Name;
