@@ -199,6 +199,11 @@ TEST(MappingViewLookups, SubtreesFiltersAndRows) {
   a.GroupBy = "Total";
   EXPECT_EQ(a.GetCoverageFromRBillSumGroupMapping(row.Dims, u), 0);  // two groups
 
+  a.GroupMappingList[0].Coverage = 0.7;
+  auto [rest, found] = a.GetGroupAndUnitCoverage(kUncategorizedUnitId, "EC2");
+  EXPECT_TRUE(found);
+  EXPECT_NEAR(rest, 0.3, 1e-12);
+
   MonthlyMappingExt view;
   AccountMappingExt x, y;
   x.AccountName = "b";
