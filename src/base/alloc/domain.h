@@ -4,6 +4,9 @@
 //
 // Inserting a domain is an upsert on its id (the creation hook); the stores
 // keep a row from changing owner (see the domain operations of NurvDB).
+// A change of units, rulesets or mounts goes through EditDomain
+// (base/db/nurvdb_alloc.h): it holds the row lock from read to write, so
+// concurrent edits are all kept.
 #pragma once
 
 #include <map>
