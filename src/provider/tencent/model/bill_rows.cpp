@@ -1,5 +1,6 @@
 #include "provider/tencent/model/bill_rows.h"
 
+#include "base/alloc/nrn.h"
 #include "provider/common/bill_row.h"
 #include "provider/common/row_key.h"
 
@@ -151,6 +152,42 @@ bool TencentResourceBill::HasTag(const std::optional<base::Tags>& filter) const 
     if (t.TagKey == filter->Key) return filter->ContainsValue(t.TagVal);
   }
   return filter->ContainsValue("unassigned");
+}
+
+TencentBillChargeItem& TencentResourceBill::GetChargeItem(std::string_view code, std::string_view name) {
+  for (auto& c : ChargeItems) {
+    if (c.Code == code && c.Name == name) return c;
+  }
+  return ChargeItems.emplace_back(TencentBillChargeItem{std::string(name), std::string(code), {}});
+}
+
+const TencentBillChargeItem* TencentResourceBill::HasChargeItem(std::string_view name) const {
+  for (const auto& c : ChargeItems) {
+    if (c.Name == name) return &c;
+  }
+  return nullptr;
+}
+
+std::string TencentResourceBill::GetTagValue(std::string_view key) const {
+  for (const auto& t : TagBills) {
+    if (t.TagKey == key) return t.TagVal;
+  }
+  return {};
+}
+
+std::string TencentResourceBill::GenNRN() const {
+  base::NRN n;
+  n.UserId = Base.UserId;
+  n.AccountType = Base.AccountType;
+  n.AccountId = Base.AccountId;
+  n.OwnerId = Dim.OwnerId;
+  n.ServiceCode = Dim.ServiceCode;
+  n.RegionCode = Dim.RegionCode;
+  n.ResourceTypeCode = ResourceTypeCode;
+  n.ResourceId = ResourceId;
+  n.ChargeType = Dim.ChargeType;
+  n.Extra = Dim.ProjectName;
+  return n.String();
 }
 
 TencentResourceBill TencentResourceBill::CopyBase() const {

@@ -96,6 +96,15 @@ struct TencentResourceBill {
   // Identity and dimensions without id, timestamp, charge type, amounts,
   // charge items and tag bills.
   TencentResourceBill CopyBase() const;
+
+  // The charge item of that code and name, appended empty when missing.
+  TencentBillChargeItem& GetChargeItem(std::string_view code, std::string_view name);
+  // The first charge item of that name, or null.
+  const TencentBillChargeItem* HasChargeItem(std::string_view name) const;
+  // The value of the first tag-bill entry of the key; empty without one.
+  std::string GetTagValue(std::string_view key) const;
+  // The NRN text of the row's columns (project name as the extra field).
+  std::string GenNRN() const;
 };
 
 }  // namespace nurv::provider::tencent::model

@@ -1,5 +1,7 @@
 #include "provider/tencent/model/group_bill_list.h"
 
+#include "base/model/estimate.h"
+
 namespace nurv::provider::tencent::model {
 
 namespace pc = nurv::provider::common;
@@ -50,6 +52,58 @@ base::Bill ToBill(const Row& r, const nurv::common::ZonedTime& now) {
 
 base::ABillGroupRow ToABillGroupRow(const Row& r, const nurv::common::ZonedTime& now) {
   return pc::ToABillGroupRow<TencentGroupBillTraits>(r, now);
+}
+
+Decimal ChargeItemsEst(const TencentBillChargeItemList& items, const nurv::common::ZonedTime& now) {
+  Decimal sum;
+  for (const auto& item : items) {
+    for (const auto& spec : item.BySpec) {
+      const Decimal invoice = spec.Invoice();
+      if (!IsOnDemand(spec.ChargeType)) {
+        sum += invoice;
+        continue;
+      }
+      const Decimal od = spec.OnDemand();
+      sum += invoice.Sub(od).Add(base::MonthlyRunRate(od, now)).Round(6);
+    }
+  }
+  return sum;
+}
+
+Decimal Est(const TencentResourceBill& r, const nurv::common::ZonedTime& now) {
+  if (r.Base.Granularity == "monthly" && r.Base.Timestamp.starts_with(now.MonthText())) {
+    return ChargeItemsEst(r.ChargeItems, now);
+  }
+  return r.Bill.RealCost;
+}
+
+Decimal Est(const TencentTagBill& t, const nurv::common::ZonedTime& now) {
+  if (t.Timestamp != now.MonthText()) return Sum(t.ChargeItems).Invoice();
+  return ChargeItemsEst(t.ChargeItems, now);
+}
+
+base::Amount EstAsAmount(const TencentTagBill& t, const nurv::common::ZonedTime& now) {
+  return pc::RowAmount<TencentTagBillTraits>(t, Est(t, now));
+}
+
+std::map<std::string, TagRefs> Group(const TagRefs& rows, std::string_view tag_key) {
+  std::map<std::string, TagRefs> out;
+  for (const auto* t : rows) {
+    if (t->TagKey == tag_key) out[t->TagVal].push_back(t);
+  }
+  return out;
+}
+
+int64_t RCount(const TagRefs& rows) {
+  int64_t n = 0;
+  for (const auto* t : rows) n += t->ResourceCount;
+  return n;
+}
+
+base::ABillList ToABills(const TagRefs& rows, const base::Account& account, std::string_view group_by,
+                         bool has_tag_filter, bool skip_rows, const nurv::common::ZonedTime& now) {
+  if (!has_tag_filter && !group_by.starts_with(pc::kTagPrefix)) return {};
+  return pc::ToABills<TencentTagBillTraits>(rows, account, group_by, skip_rows, now);
 }
 
 }  // namespace nurv::provider::tencent::model

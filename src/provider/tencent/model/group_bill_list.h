@@ -2,10 +2,16 @@
 // row operations the framework derives from them.
 #pragma once
 
+#include <map>
 #include <span>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "provider/common/bill_list.h"
 #include "provider/tencent/model/bill_rows.h"
+#include "provider/tencent/model/conversions.h"
 
 namespace nurv::provider::tencent::model {
 
@@ -65,15 +71,56 @@ struct TencentRowTraits {
   }
   // "CNY" for accounts located in china, "USD" otherwise.
   static std::string_view CurrencyFor(std::string_view location) { return location == "china" ? "CNY" : "USD"; }
+
+  // Group rows name an element by the spec's detail when the spec is empty.
+  static constexpr bool kDetailForEmptySpec = std::is_same_v<R, TencentGroupBill>;
+  static base::ChargeItemList ToChargeItemList(const common::RowRefs<TencentRowTraits>& rows,
+                                               const nurv::common::ZonedTime& now) {
+    ChargeItemsByName by_name;
+    for (const auto* r : rows) by_name.Add(r->ChargeItems, ContextOf(*r, kDetailForEmptySpec), now);
+    return by_name.Finish();
+  }
+  static std::vector<base::OrderByType> ToOrder(const common::RowRefs<TencentRowTraits>& rows) {
+    std::vector<const TencentBillChargeItemList*> lists;
+    for (const auto* r : rows) lists.push_back(&r->ChargeItems);
+    return model::ToOrder(lists);
+  }
 };
+
+// The usage detail entries of a row: one per charge item.
+template <class Traits>
+std::vector<base::UsageByGroup> TencentUsageGroups(const typename Traits::Row& r, const base::GroupKey& gk, bool lean,
+                                                   const nurv::common::ZonedTime& now) {
+  const auto dims = common::RowDims<Traits>(r);
+  std::string_view type_code, type_name;
+  if constexpr (requires { r.ResourceTypeCode; }) {
+    type_code = r.ResourceTypeCode;
+    type_name = r.ResourceTypeName;
+  }
+  const UsageEntryOf of{gk, r.Dim, type_code, type_name, dims, Traits::ResourceCountOf(r)};
+  const auto ctx = ContextOf(r, Traits::kDetailForEmptySpec);
+  std::vector<base::UsageByGroup> out;
+  for (const auto& item : r.ChargeItems) out.push_back(ToUsageByGroup(item, ctx, of, lean, now));
+  return out;
+}
 
 struct TencentGroupBillTraits : TencentRowTraits<TencentGroupBill> {
   static int64_t ResourceCountOf(const Row& r) { return r.ResourceCount; }
   static std::vector<base::Tags> TagListOf(const Row& r) { return r.TagList.value_or(std::vector<base::Tags>{}); }
+  static std::vector<base::UsageByGroup> UsageGroups(const Row& r, const base::GroupKey& gk, bool lean,
+                                                     const nurv::common::ZonedTime& now) {
+    return TencentUsageGroups<TencentGroupBillTraits>(r, gk, lean, now);
+  }
 };
 
 struct TencentResourceBillTraits : TencentRowTraits<TencentResourceBill> {
+  // A service of the first usage view takes its first row's code.
+  static constexpr bool kUsageServiceCodeOfFirstRow = true;
   static int64_t ResourceCountOf(const Row&) { return 1; }
+  static std::vector<base::UsageByGroup> UsageGroups(const Row& r, const base::GroupKey& gk, bool lean,
+                                                     const nurv::common::ZonedTime& now) {
+    return TencentUsageGroups<TencentResourceBillTraits>(r, gk, lean, now);
+  }
   static std::vector<base::Tags> TagListOf(const Row& r);
   static void Merge(Row& into, const common::RowRefs<TencentResourceBillTraits>& others) { into.Merge(others); }
   static Row CopyBase(const Row& r) { return r.CopyBase(); }
@@ -93,7 +140,31 @@ struct TencentTagBillTraits : TencentRowTraits<TencentTagBill> {
   static std::vector<base::Tags> TagListOf(const Row& r) {
     return {base::Tags{r.TagKey, std::vector<std::string>{r.TagVal}}};
   }
+  static std::pair<std::string, std::string> TagOf(const Row& r) { return {r.TagKey, r.TagVal}; }
+  static std::vector<base::UsageByGroup> UsageGroups(const Row& r, const base::GroupKey& gk, bool lean,
+                                                     const nurv::common::ZonedTime& now) {
+    return TencentUsageGroups<TencentTagBillTraits>(r, gk, lean, now);
+  }
 };
+using TagRefs = common::RowRefs<TencentTagBillTraits>;
+
+// The charge items' month-end estimates: an on-demand spec projects its
+// on-demand part by the run rate (6 places), any other gives its invoice.
+Decimal ChargeItemsEst(const TencentBillChargeItemList& items, const nurv::common::ZonedTime& now);
+// A resource row's: the charge items' estimates for a monthly row of the
+// current month, RealCost otherwise.
+Decimal Est(const TencentResourceBill& r, const nurv::common::ZonedTime& now);
+// Month-end estimate of a tag bill: for the current month's timestamp (any
+// granularity) the charge items' estimates, else its invoice.
+Decimal Est(const TencentTagBill& t, const nurv::common::ZonedTime& now);
+base::Amount EstAsAmount(const TencentTagBill& t, const nurv::common::ZonedTime& now);
+// The tag bills of a key by value, in list order.
+std::map<std::string, TagRefs> Group(const TagRefs& rows, std::string_view tag_key);
+int64_t RCount(const TagRefs& rows);
+// Account bills of tag bills answer tag requests only: none unless the
+// request filters by a tag or groups by "tag::k".
+base::ABillList ToABills(const TagRefs& rows, const base::Account& account, std::string_view group_by,
+                         bool has_tag_filter, bool skip_rows, const nurv::common::ZonedTime& now);
 // The first row's currency; "CNY" for an empty list.
 std::string GetCurrency(const ResourceRefs& rows);
 

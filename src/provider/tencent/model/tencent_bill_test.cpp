@@ -419,10 +419,20 @@ TEST(TencentTagBillList, SumsAndBill) {
   EXPECT_DOUBLE_EQ(amount.OnDemand, 1.000001);
   auto bill = common::ToBill<T>(refs, nurv::common::ZonedTime::DateUtc(2024, 6, 10));
   EXPECT_DOUBLE_EQ(bill.Invoice.Curr->Total, 3);
-  auto groups = common::GroupBillKey<T>(refs, "tag::env");
-  ASSERT_EQ(groups.size(), 1u);
-  EXPECT_EQ(groups.begin()->first, "env=prod");
-  EXPECT_EQ(groups.begin()->second.Key, "prod");
+  // Tag bills group by "tag::k" but list their keys by "tag"; "tag::k"
+  // falls to "total" there.
+  auto groups = common::GroupBills<T>(refs, "tag::env");
+  ASSERT_EQ(groups.keys.size(), 1u);
+  EXPECT_EQ(groups.keys.begin()->first, "env=prod");
+  EXPECT_EQ(groups.keys.begin()->second, (base::GroupKey{"prod", "env=prod"}));
+  EXPECT_EQ(groups.rows.begin()->second.size(), 2u);
+  EXPECT_TRUE(common::GroupBills<T>(refs, "tag::team").rows.empty());
+  auto keys = common::GroupBillKey<T>(refs, "TAG");
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys.begin()->second, (base::GroupKey{"prod", "env=prod"}));
+  auto total = common::GroupBillKey<T>(refs, "tag::env");
+  ASSERT_EQ(total.size(), 1u);
+  EXPECT_EQ(total.begin()->second, (base::GroupKey{"total", ""}));
 }
 
 }  // namespace
