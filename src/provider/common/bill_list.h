@@ -466,6 +466,51 @@ GroupDimsAll ListGroupDimsAll(const RowRefs<Traits>& rows, std::string_view grou
   return out;
 }
 
+// Resource rows (rows with an `NRN`): by resource name, the last row of a
+// name winning, or every row of a name in list order.
+template <class Traits>
+std::map<std::string, const typename Traits::Row*> GroupByNRN(const RowRefs<Traits>& rows) {
+  std::map<std::string, const typename Traits::Row*> out;
+  for (const auto* r : rows) out[r->NRN] = r;
+  return out;
+}
+template <class Traits>
+std::map<std::string, RowRefs<Traits>> GroupByNRNs(const RowRefs<Traits>& rows) {
+  std::map<std::string, RowRefs<Traits>> out;
+  for (const auto* r : rows) out[r->NRN].push_back(r);
+  return out;
+}
+template <class Traits>
+std::vector<std::string> NRNs(const RowRefs<Traits>& rows) {
+  std::vector<std::string> out;
+  for (const auto* r : rows) out.push_back(r->NRN);
+  return out;
+}
+// The first row stamped exactly `timestamp`, or null.
+template <class Traits>
+const typename Traits::Row* HasTimestamp(const RowRefs<Traits>& rows, std::string_view timestamp) {
+  for (const auto* r : rows) {
+    if (TimestampOf(*r) == timestamp) return r;
+  }
+  return nullptr;
+}
+// The first row's currency; empty for an empty list.
+template <class Traits>
+std::string Currency(const RowRefs<Traits>& rows) {
+  return rows.empty() ? std::string() : CurrencyOf(*rows.front());
+}
+// Every tag key of the rows once, in order of first appearance.
+template <class Traits>
+std::vector<std::string> TagKeys(const RowRefs<Traits>& rows) {
+  std::vector<std::string> out;
+  for (const auto* r : rows) {
+    for (const auto& t : Traits::TagListOf(*r)) {
+      if (std::find(out.begin(), out.end(), t.Key) == out.end()) out.push_back(t.Key);
+    }
+  }
+  return out;
+}
+
 // One row per month or day of the period. The rows of a slot are merged
 // into a copy of its first (Traits::Merge), so rows of the same resource
 // under other charge types stay in the answer. A gap is a CopyBase of the

@@ -1,6 +1,7 @@
 #include "provider/tencent/model/bill_rows.h"
 
 #include "base/alloc/nrn.h"
+#include "provider/common/bill_list.h"
 #include "provider/common/bill_row.h"
 #include "provider/common/row_key.h"
 
@@ -155,10 +156,7 @@ bool TencentResourceBill::HasTag(const std::optional<base::Tags>& filter) const 
 }
 
 TencentBillChargeItem& TencentResourceBill::GetChargeItem(std::string_view code, std::string_view name) {
-  for (auto& c : ChargeItems) {
-    if (c.Code == code && c.Name == name) return c;
-  }
-  return ChargeItems.emplace_back(TencentBillChargeItem{std::string(name), std::string(code), {}});
+  return model::GetChargeItem(ChargeItems, code, name);
 }
 
 const TencentBillChargeItem* TencentResourceBill::HasChargeItem(std::string_view name) const {
@@ -191,11 +189,7 @@ std::string TencentResourceBill::GenNRN() const {
 }
 
 TencentResourceBill TencentResourceBill::CopyBase() const {
-  TencentResourceBill r;
-  r.Model = Model;
-  r.Base = Base;
-  r.Base.Id.clear();
-  r.Base.Timestamp.clear();
+  TencentResourceBill r = pc::CopyBillBase(*this);
   r.ResourceId = ResourceId;
   r.NRN = NRN;
   r.Alias = Alias;
@@ -275,6 +269,94 @@ void TencentResourceBill::Add(const std::vector<BillDetail>& lines) {
     }
   }
   Bill.AddAmountItem(lines);
+}
+
+}  // namespace nurv::provider::tencent::model
+
+namespace nurv::provider::tencent::model {
+
+TencentBillChargeItem& TencentTagBill::GetChargeItem(std::string_view code, std::string_view name) {
+  return model::GetChargeItem(ChargeItems, code, name);
+}
+
+void TencentTagBill::Merge(const std::vector<const TencentTagBill*>& in) {
+  for (const auto* t : in) MergeChargeItems(ChargeItems, t->ChargeItems);
+}
+
+TencentGroupBill TencentGroupBill::CopyBase() const {
+  TencentGroupBill g = pc::CopyBillBase(*this);
+  g.NGN = NGN;
+  g.Dim = Dim;
+  g.ResourceCountByRid.emplace();
+  g.ResourceCountByTagAndRid.emplace();
+  return g;
+}
+
+TencentBillChargeItem& TencentGroupBill::GetChargeItem(std::string_view code, std::string_view name) {
+  return model::GetChargeItem(ChargeItems, code, name);
+}
+
+std::vector<std::string> TencentGroupBill::TagKeys() const {
+  std::vector<std::string> out;
+  if (TagList) {
+    for (const auto& t : *TagList) out.push_back(t.Key);
+  }
+  return out;
+}
+
+std::vector<std::string> TencentGroupBill::TagValues(std::string_view key) const {
+  if (TagList) {
+    for (const auto& t : *TagList) {
+      if (t.Key == key) return t.Values.value_or(std::vector<std::string>{});
+    }
+  }
+  return {};
+}
+
+std::vector<const TencentTagBill*> TencentGroupBill::ListTagBills(std::string_view key,
+                                                                  std::optional<std::string_view> value) const {
+  std::vector<const TencentTagBill*> out;
+  for (const auto& t : TagBills) {
+    if (t.TagKey == key && (!value || t.TagVal == *value)) out.push_back(&t);
+  }
+  return out;
+}
+
+void TencentGroupBill::MergeTags(const std::vector<base::Tags>& tags) {
+  TagList = pc::MergeTagLists({TagList.value_or(std::vector<base::Tags>{}), tags});
+}
+
+void TencentGroupBill::MergeResourceCount(const TencentGroupBill& other) {
+  auto& by_rid = ResourceCountByRid ? *ResourceCountByRid : ResourceCountByRid.emplace();
+  auto& by_tag = ResourceCountByTagAndRid ? *ResourceCountByTagAndRid : ResourceCountByTagAndRid.emplace();
+  if (other.ResourceCountByRid) {
+    for (const auto& [rid, n] : *other.ResourceCountByRid) by_rid.try_emplace(rid, 0);
+  }
+  if (other.ResourceCountByTagAndRid) {
+    for (const auto& [k, values] : *other.ResourceCountByTagAndRid) {
+      for (const auto& [v, rids] : values) {
+        for (const auto& [rid, n] : rids) by_tag[k][v].try_emplace(rid, 0);
+      }
+    }
+  }
+}
+
+void TencentGroupBill::Merge(const std::vector<const TencentGroupBill*>& others) {
+  for (const auto* o : others) {
+    Bill.Merge(o->Bill);
+    MergeChargeItems(ChargeItems, o->ChargeItems);
+    for (const auto& t : o->TagBills) GetTagBill(t.TagKey, t.TagVal).Merge({&t});
+    MergeTags(o->TagList.value_or(std::vector<base::Tags>{}));
+    MergeResourceCount(*o);
+  }
+  ResourceCount = ResourceCountByRid ? static_cast<int64_t>(ResourceCountByRid->size()) : 0;
+  if (!ResourceCountByTagAndRid) return;
+  for (auto& t : TagBills) {
+    const auto k = ResourceCountByTagAndRid->find(t.TagKey);
+    if (k == ResourceCountByTagAndRid->end()) continue;
+    const auto v = k->second.find(t.TagVal);
+    if (v != k->second.end()) t.ResourceCount = static_cast<int64_t>(v->second.size());
+  }
 }
 
 }  // namespace nurv::provider::tencent::model

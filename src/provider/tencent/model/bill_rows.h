@@ -29,6 +29,10 @@ struct TencentTagBill {
   TencentBillChargeItemList ChargeItems;
   int64_t ResourceCount = 0;
   static void Describe(nurv::common::RecordBuilder<TencentTagBill>& b);
+
+  TencentBillChargeItem& GetChargeItem(std::string_view code, std::string_view name);
+  // Folds the others' charge items in by name and code; nothing else changes.
+  void Merge(const std::vector<const TencentTagBill*>& in);
 };
 
 struct TencentGroupBill {
@@ -52,6 +56,25 @@ struct TencentGroupBill {
   TencentTagBill& GetTagBill(std::string_view key, std::string_view value);
   // "gbill-" + MD5 of the sixteen key fields; stamps the write.
   void BeforeCreate();
+
+  // Identity and dimensions without id and timestamp; zero amounts, no
+  // charge items, tag bills or tag list, empty resource maps.
+  TencentGroupBill CopyBase() const;
+  TencentBillChargeItem& GetChargeItem(std::string_view code, std::string_view name);
+  std::vector<std::string> TagKeys() const;
+  // The values of the first tag-list entry of the key.
+  std::vector<std::string> TagValues(std::string_view key) const;
+  // The tag bills of the key (and value, when given), in order.
+  std::vector<const TencentTagBill*> ListTagBills(std::string_view key,
+                                                  std::optional<std::string_view> value = std::nullopt) const;
+  // The distinct values per key of both lists.
+  void MergeTags(const std::vector<base::Tags>& tags);
+  // The other row's resource ids (and per-tag ids) added to this row's maps.
+  void MergeResourceCount(const TencentGroupBill& other);
+  // Adds other rows of the same group: amounts, charge items, tag bills, tag
+  // list and resource maps; then the resource counts (of the row and of each
+  // tag bill found in the maps) from the merged maps.
+  void Merge(const std::vector<const TencentGroupBill*>& others);
 };
 
 // The tag-bill entry of a resource row.

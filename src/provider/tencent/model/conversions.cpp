@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <type_traits>
 
 namespace nurv::provider::tencent::model {
 
@@ -27,25 +28,6 @@ std::vector<base::OrderByType> Sorted(std::map<std::string, base::OrderByType> b
   return out;
 }
 
-// The account and resource identity that every resource-bill form repeats.
-template <class Out>
-void FillIdentity(Out& out, const TencentResourceBill& row, const base::Account& account) {
-  out.AccountId = account.Id;
-  out.AccountName = account.Name;
-  out.AccountType = account.Type;
-  out.NRN = row.NRN;
-  out.ResourceId = row.ResourceId;
-  out.Alias = row.Alias;
-  out.ServiceCode = row.Dim.ServiceCode;
-  out.ServiceName = row.Dim.ServiceName;
-  out.ResourceTypeCode = row.ResourceTypeCode;
-  out.ResourceTypeName = row.ResourceTypeName;
-  out.Location = account.Location;
-  out.RegionCode = row.Dim.RegionCode;
-  out.RegionName = row.Dim.RegionName;
-  out.ChargeType = row.Dim.ChargeType;
-}
-
 }  // namespace
 
 std::vector<base::OrderByType> ToOrderByType(const TencentBillItemAmountList& amounts) {
@@ -64,19 +46,6 @@ std::vector<base::OrderByType> ToOrder(const std::vector<const TencentBillCharge
     }
   }
   return Sorted(std::move(by_type));
-}
-
-base::RBillSimple ToRBillSimple(const TencentResourceBill& row, const base::Account& account) {
-  base::RBillSimple s;
-  FillIdentity(s, row, account);
-  s.Timestamp = row.Base.Timestamp;
-  s.Granularity = row.Base.Granularity;
-  s.Currency = row.Base.Currency;
-  s.Payment = row.Bill.CashPayAmount.Round(6).ToDouble();
-  s.GroupKey = "project";
-  s.GroupName = row.Dim.ProjectName;
-  for (const auto& t : row.TagBills) s.Tags.push_back(base::Tag{t.TagKey, t.TagVal, ""});
-  return s;
 }
 
 }  // namespace nurv::provider::tencent::model
@@ -212,7 +181,33 @@ base::UsageByGroup ToUsageByGroup(const TencentBillChargeItem& item, const ItemC
   return u;
 }
 
-base::ChargeItemList ToChargeItemList(const TencentResourceBill& row, const nurv::common::ZonedTime& now) {
+namespace {
+
+template <class R>
+using TraitsOf = std::conditional_t<std::is_same_v<R, TencentResourceBill>, TencentResourceBillTraits,
+                                    TencentTagBillResourceTraits>;
+
+// The account and resource identity that every resource-bill form repeats.
+template <class Out, class R>
+void FillIdentity(Out& out, const R& row, const base::Account& account) {
+  out.AccountId = account.Id;
+  out.AccountName = account.Name;
+  out.AccountType = account.Type;
+  out.NRN = row.NRN;
+  out.ResourceId = row.ResourceId;
+  out.Alias = row.Alias;
+  out.ServiceCode = row.Dim.ServiceCode;
+  out.ServiceName = row.Dim.ServiceName;
+  out.ResourceTypeCode = row.ResourceTypeCode;
+  out.ResourceTypeName = row.ResourceTypeName;
+  out.Location = account.Location;
+  out.RegionCode = row.Dim.RegionCode;
+  out.RegionName = row.Dim.RegionName;
+  out.ChargeType = row.Dim.ChargeType;
+}
+
+template <class R>
+base::ChargeItemList ChargeItemListOf(const R& row, const nurv::common::ZonedTime& now) {
   base::ChargeItemList out;
   for (const auto& item : row.ChargeItems) {
     out.push_back(std::make_shared<base::ChargeItem>(ToChargeItem(item, ContextOf(row), now)));
@@ -225,61 +220,158 @@ base::ChargeItemList ToChargeItemList(const TencentResourceBill& row, const nurv
   return out;
 }
 
-namespace {
-
 // Previous figures of each charge item from the previous period's item of
 // the same code and name (an empty one added to `prev` when missing),
 // converted in this row's context so element keys match.
-void ApplyPrevChargeItems(base::ChargeItemList& items, const TencentResourceBill& row, TencentResourceBill& prev,
-                          const nurv::common::ZonedTime& now) {
+template <class R>
+void ApplyPrevChargeItems(base::ChargeItemList& items, const R& row, R& prev, const nurv::common::ZonedTime& now) {
   for (auto& item : items) {
-    auto converted = ToChargeItem(prev.GetChargeItem(item->Code, item->Name), ContextOf(row), now);
+    auto converted = ToChargeItem(GetChargeItem(prev.ChargeItems, item->Code, item->Name), ContextOf(row), now);
     item->ApplyLast(&converted);
   }
 }
 
-}  // namespace
-
-base::RBillSummary ToRBillSummary(const TencentResourceBill& row, const base::Account& account,
-                                  TencentResourceBill* prev, const nurv::common::ZonedTime& now) {
+template <class R>
+base::RBillSummary SummaryOf(const R& row, const base::Account& account, R* prev, const nurv::common::ZonedTime& now) {
+  using T = TraitsOf<R>;
   base::RBillSummary r;
   FillIdentity(r, row, account);
-  r.Bill = common::RowBill<TencentResourceBillTraits>(row, now);
-  r.ChargeItems = ToChargeItemList(row, now);
+  r.Bill = common::RowBill<T>(row, now);
+  r.ChargeItems = ChargeItemListOf(row, now);
   if (prev != nullptr) {
     ApplyPrevChargeItems(r.ChargeItems, row, *prev, now);
-    const auto f = TencentResourceBillTraits::FiguresOf(*prev);
-    r.Bill.Discount.Prev = common::RowAmount<TencentResourceBillTraits>(*prev, f.Discount);
-    r.Bill.Invoice.Prev = common::RowAmount<TencentResourceBillTraits>(*prev, f.Invoice);
-    r.Bill.Payment.Prev = common::RowAmount<TencentResourceBillTraits>(*prev, f.Payment);
+    const auto f = T::FiguresOf(*prev);
+    r.Bill.Discount.Prev = common::RowAmount<T>(*prev, f.Discount);
+    r.Bill.Invoice.Prev = common::RowAmount<T>(*prev, f.Invoice);
+    r.Bill.Payment.Prev = common::RowAmount<T>(*prev, f.Payment);
   }
-  r.DimList = row.Dim.ToABillGroupRowDim();
+  r.DimList = common::RowDims<T>(row);
   r.DimListId = base::GetId(r.DimList);
   return r;
 }
 
-base::RBill ToRBill(const TencentResourceBill& row, const base::Account& account, TencentResourceBill* prev,
-                    const nurv::common::ZonedTime& now) {
-  base::RBill r = base::NewRBill(row.Base.Granularity, row.Base.Timestamp, row.Base.Currency);
+template <class R>
+base::RBillSimple SimpleOf(const R& row, const base::Account& account) {
+  base::RBillSimple s;
+  FillIdentity(s, row, account);
+  s.Timestamp = common::TimestampOf(row);
+  s.Granularity = common::GranularityOf(row);
+  s.Currency = common::CurrencyOf(row);
+  s.Payment = TraitsOf<R>::FiguresOf(row).Payment.Round(6).ToDouble();
+  if constexpr (std::is_same_v<R, TencentResourceBill>) {
+    s.GroupKey = "project";
+    s.GroupName = row.Dim.ProjectName;
+    for (const auto& t : row.TagBills) s.Tags.push_back(base::Tag{t.TagKey, t.TagVal, ""});
+  } else {
+    s.Tags.push_back(base::Tag{row.TagKey, row.TagVal, ""});
+  }
+  return s;
+}
+
+template <class R>
+base::RBill RBillOf(const R& row, const base::Account& account, R* prev, const nurv::common::ZonedTime& now) {
+  using T = TraitsOf<R>;
+  const std::string& currency = common::CurrencyOf(row);
+  base::RBill r = base::NewRBill(common::GranularityOf(row), common::TimestampOf(row), currency);
   FillIdentity(r, row, account);
-  r.Bill = common::RowBill<TencentResourceBillTraits>(row, now);
-  r.ChargeItems = ToChargeItemList(row, now);
+  r.Bill = common::RowBill<T>(row, now);
+  r.ChargeItems = ChargeItemListOf(row, now);
   if (prev != nullptr) {
     ApplyPrevChargeItems(r.ChargeItems, row, *prev, now);
+    // Only the totals: the previous parts stay zero.
     auto prev_total = [&](const Decimal& v) {
-      base::Amount a = base::NewAmount(row.Base.Currency);
+      base::Amount a = base::NewAmount(currency);
       a.Total = v.Round(6).ToDouble();
       return a;
     };
-    r.Bill.Invoice.Prev = prev_total(prev->Bill.Invoice());
-    r.Bill.Discount.Prev = prev_total(prev->Bill.Discount());
-    r.Bill.Payment.Prev = prev_total(prev->Bill.Payment());
+    const auto f = T::FiguresOf(*prev);
+    r.Bill.Invoice.Prev = prev_total(f.Invoice);
+    r.Bill.Discount.Prev = prev_total(f.Discount);
+    r.Bill.Payment.Prev = prev_total(f.Payment);
   }
   r.OrderList = ToOrder(row.ChargeItems);
-  for (const auto& t : row.TagBills) {
-    if (t.TagVal != kUnassignedTagValue) r.Tags.push_back(base::Tag{t.TagKey, t.TagVal, ""});
+  if constexpr (std::is_same_v<R, TencentResourceBill>) {
+    for (const auto& t : row.TagBills) {
+      if (t.TagVal != kUnassignedTagValue) r.Tags.push_back(base::Tag{t.TagKey, t.TagVal, ""});
+    }
+  } else {
+    r.Tags.push_back(base::Tag{row.TagKey, row.TagVal, ""});
   }
   return r;
+}
+
+template <class R>
+std::vector<base::RBillSummary> SummariesOf(const std::vector<const R*>& rows, const base::Account& account,
+                                            std::map<std::string, R>& prev, const nurv::common::ZonedTime& now) {
+  std::vector<base::RBillSummary> out;
+  for (const auto* r : rows) {
+    auto it = prev.find(r->NRN);
+    out.push_back(SummaryOf(*r, account, it == prev.end() ? nullptr : &it->second, now));
+  }
+  return out;
+}
+
+template <class R>
+std::vector<base::RBillSimple> SimplesOf(const std::vector<const R*>& rows, const base::Account& account) {
+  std::vector<base::RBillSimple> out;
+  for (const auto* r : rows) out.push_back(SimpleOf(*r, account));
+  return out;
+}
+
+}  // namespace
+
+base::ChargeItemList ToChargeItemList(const TencentResourceBill& row, const nurv::common::ZonedTime& now) {
+  return ChargeItemListOf(row, now);
+}
+base::ChargeItemList ToChargeItemList(const TencentTagBillResource& entry, const nurv::common::ZonedTime& now) {
+  return ChargeItemListOf(entry, now);
+}
+
+base::RBillSummary ToRBillSummary(const TencentResourceBill& row, const base::Account& account,
+                                  TencentResourceBill* prev, const nurv::common::ZonedTime& now) {
+  return SummaryOf(row, account, prev, now);
+}
+base::RBillSummary ToRBillSummary(const TencentTagBillResource& entry, const base::Account& account,
+                                  TencentTagBillResource* prev, const nurv::common::ZonedTime& now) {
+  return SummaryOf(entry, account, prev, now);
+}
+
+base::RBillSimple ToRBillSimple(const TencentResourceBill& row, const base::Account& account) {
+  return SimpleOf(row, account);
+}
+base::RBillSimple ToRBillSimple(const TencentTagBillResource& entry, const base::Account& account) {
+  return SimpleOf(entry, account);
+}
+
+base::RBill ToRBill(const TencentResourceBill& row, const base::Account& account, TencentResourceBill* prev,
+                    const nurv::common::ZonedTime& now) {
+  return RBillOf(row, account, prev, now);
+}
+base::RBill ToRBill(const TencentTagBillResource& entry, const base::Account& account, TencentTagBillResource* prev,
+                    const nurv::common::ZonedTime& now) {
+  return RBillOf(entry, account, prev, now);
+}
+
+std::vector<base::RBillSimple> ToRBillSimples(const std::vector<const TencentResourceBill*>& rows,
+                                              const base::Account& account) {
+  return SimplesOf(rows, account);
+}
+std::vector<base::RBillSimple> ToRBillSimples(const std::vector<const TencentTagBillResource*>& entries,
+                                              const base::Account& account) {
+  return SimplesOf(entries, account);
+}
+
+std::vector<base::RBillSummary> ToRBillSummaries(const std::vector<const TencentResourceBill*>& rows,
+                                                 const base::Account& account,
+                                                 std::map<std::string, TencentResourceBill>& prev,
+                                                 const nurv::common::ZonedTime& now) {
+  return SummariesOf(rows, account, prev, now);
+}
+std::vector<base::RBillSummary> ToRBillSummaries(const std::vector<const TencentTagBillResource*>& entries,
+                                                 const base::Account& account,
+                                                 std::map<std::string, TencentTagBillResource>& prev,
+                                                 const nurv::common::ZonedTime& now) {
+  return SummariesOf(entries, account, prev, now);
 }
 
 base::RBillList ToRBills(const std::vector<TencentResourceBill>& rows, const base::Account& account,

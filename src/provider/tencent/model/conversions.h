@@ -82,16 +82,47 @@ struct UsageEntryOf {
 };
 base::UsageByGroup ToUsageByGroup(const TencentBillChargeItem& item, const ItemContext& ctx, const UsageEntryOf& of,
                                   bool lean, const nurv::common::ZonedTime& now);
-// The row's charge items, largest current invoice first, then by name.
+// The resource-bill forms of a resource row and of one of its tag-bill
+// entries; an entry answers with its own context, amounts from its charge
+// items and its one tag (a seventh dimension in summaries).
+
+// The charge items, largest current invoice first, then by name.
 base::ChargeItemList ToChargeItemList(const TencentResourceBill& row, const nurv::common::ZonedTime& now);
+base::ChargeItemList ToChargeItemList(const TencentTagBillResource& entry, const nurv::common::ZonedTime& now);
 
 // The tag value that marks a resource as carrying no value of a key; left
-// out of resource bills.
+// out of a row's resource bill.
 inline constexpr std::string_view kUnassignedTagValue = "unassigned@nurv";
+
 // `prev` (the same NRN's previous period, may be null) gets an empty charge
-// item for every item it lacks, as the previous figures are looked up.
+// item for every item it lacks, as the previous figures are looked up. The
+// resource bill sets only the previous totals; the summary whole previous
+// amounts.
 base::RBill ToRBill(const TencentResourceBill& row, const base::Account& account, TencentResourceBill* prev,
                     const nurv::common::ZonedTime& now);
+base::RBill ToRBill(const TencentTagBillResource& entry, const base::Account& account, TencentTagBillResource* prev,
+                    const nurv::common::ZonedTime& now);
+base::RBillSummary ToRBillSummary(const TencentResourceBill& row, const base::Account& account,
+                                  TencentResourceBill* prev, const nurv::common::ZonedTime& now);
+base::RBillSummary ToRBillSummary(const TencentTagBillResource& entry, const base::Account& account,
+                                  TencentTagBillResource* prev, const nurv::common::ZonedTime& now);
+base::RBillSimple ToRBillSimple(const TencentResourceBill& row, const base::Account& account);
+base::RBillSimple ToRBillSimple(const TencentTagBillResource& entry, const base::Account& account);
+
+// One form per row or entry, in list order; summaries with the previous
+// period of their NRN from `prev` (which may gain empty charge items).
+std::vector<base::RBillSimple> ToRBillSimples(const std::vector<const TencentResourceBill*>& rows,
+                                              const base::Account& account);
+std::vector<base::RBillSimple> ToRBillSimples(const std::vector<const TencentTagBillResource*>& entries,
+                                              const base::Account& account);
+std::vector<base::RBillSummary> ToRBillSummaries(const std::vector<const TencentResourceBill*>& rows,
+                                                 const base::Account& account,
+                                                 std::map<std::string, TencentResourceBill>& prev,
+                                                 const nurv::common::ZonedTime& now);
+std::vector<base::RBillSummary> ToRBillSummaries(const std::vector<const TencentTagBillResource*>& entries,
+                                                 const base::Account& account,
+                                                 std::map<std::string, TencentTagBillResource>& prev,
+                                                 const nurv::common::ZonedTime& now);
 
 // One resource bill per row, each with the row before it of the same NRN
 // (by timestamp) as its previous period; resources in NRN order. The rows
@@ -99,13 +130,5 @@ base::RBill ToRBill(const TencentResourceBill& row, const base::Account& account
 // caller's.
 base::RBillList ToRBills(const std::vector<TencentResourceBill>& rows, const base::Account& account,
                          const nurv::common::ZonedTime& now);
-
-base::RBillSimple ToRBillSimple(const TencentResourceBill& row, const base::Account& account);
-
-// The row as a resource summary; with `prev` (the same NRN's previous
-// period, which gets an empty charge item for every item it lacks) the
-// previous figures of the bill and of the charge items.
-base::RBillSummary ToRBillSummary(const TencentResourceBill& row, const base::Account& account,
-                                  TencentResourceBill* prev, const nurv::common::ZonedTime& now);
 
 }  // namespace nurv::provider::tencent::model

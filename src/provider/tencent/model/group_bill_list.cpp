@@ -82,6 +82,13 @@ Decimal Est(const TencentTagBill& t, const nurv::common::ZonedTime& now) {
   return ChargeItemsEst(t.ChargeItems, now);
 }
 
+Decimal Est(const TencentTagBillResource& t, const nurv::common::ZonedTime& now) {
+  const Decimal invoice = Sum(t.ChargeItems).Invoice();
+  if (t.Granularity != "monthly" || t.Timestamp != now.MonthText() || !IsOnDemand(t.Dim.ChargeType)) return invoice;
+  const Decimal& od = t.Bill.OnDemandAmount;
+  return invoice.Sub(od).Add(base::MonthlyRunRate(od, now)).Round(6);
+}
+
 base::Amount EstAsAmount(const TencentTagBill& t, const nurv::common::ZonedTime& now) {
   return pc::RowAmount<TencentTagBillTraits>(t, Est(t, now));
 }

@@ -40,6 +40,9 @@ std::span<const common::DimColumn<R>> TencentDims() {
 inline const TencentBill& BillOf(const TencentGroupBill& r) { return r.Bill; }
 inline const TencentBill& BillOf(const TencentResourceBill& r) { return r.Bill; }
 inline TencentBill BillOf(const TencentTagBill& r) { return Sum(r.ChargeItems); }
+// A resource row's tag-bill entry answers from its charge items too; its
+// stored amounts only give the on-demand part of its estimate.
+inline TencentBill BillOf(const TencentTagBillResource& r) { return Sum(r.ChargeItems); }
 
 // What the Tencent rows share: tables, dimensions, amounts and their figures.
 template <class R>
@@ -131,6 +134,19 @@ struct TencentResourceBillTraits : TencentRowTraits<TencentResourceBill> {
 };
 
 using ResourceRefs = common::RowRefs<TencentResourceBillTraits>;
+
+// The tag-bill entries of resource rows: one resource, one tag each.
+struct TencentTagBillResourceTraits : TencentRowTraits<TencentTagBillResource> {
+  static int64_t ResourceCountOf(const Row&) { return 1; }
+  static std::vector<base::Tags> TagListOf(const Row& r) {
+    return {base::Tags{r.TagKey, std::vector<std::string>{r.TagVal}}};
+  }
+  static std::pair<std::string, std::string> TagOf(const Row& r) { return {r.TagKey, r.TagVal}; }
+};
+// An entry's estimate: for a monthly on-demand entry of the current month,
+// its invoice less its stored on-demand amount plus that amount's run rate
+// (6 places); its invoice otherwise.
+Decimal Est(const TencentTagBillResource& t, const nurv::common::ZonedTime& now);
 
 // Tag bills of group rows: amounts from their charge items; split sums of
 // an empty list are in "XXX" (no currency).

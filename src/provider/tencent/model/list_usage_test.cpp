@@ -303,6 +303,64 @@ TEST(TencentResourceBillList, SummaryWithPreviousPeriodAndName) {
   EXPECT_EQ(row.HasChargeItem("GPU"), nullptr);
 }
 
+TEST(TencentResourceBillList, TagEntriesAnswerAsResources) {
+  auto row = ResourceRow("2024-06", "ins-a", Dim("CVM", "cvm"), {Item("CPU", "c1", {Spec("s", "", "扣费", "9")})});
+  row.GetTagBill("env", "prod");
+  row.GetTagBill("team", "unassigned@nurv");
+  auto& entry = row.TagBills[0];
+  auto spec = Spec("s", "", "扣费", "100");
+  spec.AmountsByType[0].Bill.OnDemandAmount = D("40");
+  entry.ChargeItems = {Item("CPU", "c1", {spec})};
+  entry.Bill.OnDemandAmount = D("40");
+  entry.Bill.RealCost = D("7");  // stored columns: not the entry's figures
+  EXPECT_EQ(Est(entry, kNow), D("180"));
+  entry.Dim.ChargeType = "包年包月";
+  EXPECT_EQ(Est(entry, kNow), D("100"));
+  entry.Dim.ChargeType = "按量计费";
+
+  base::Account account;
+  account.Id = "account0001";
+  auto simple = ToRBillSimple(entry, account);
+  ASSERT_EQ(simple.Tags.size(), 1u);
+  EXPECT_EQ(simple.Tags[0].Key, "env");
+  EXPECT_DOUBLE_EQ(simple.Payment, 100);
+  EXPECT_TRUE(simple.GroupKey.empty());
+  EXPECT_EQ(ToRBillSimple(row, account).Tags.size(), 2u);  // the row lists every entry
+  EXPECT_EQ(ToRBill(row, account, nullptr, kNow).Tags.size(), 1u);  // but its bill leaves "unassigned@nurv" out
+
+  auto summary = ToRBillSummary(entry, account, nullptr, kNow);
+  ASSERT_EQ(summary.DimList.size(), 7u);
+  EXPECT_EQ(summary.DimList[6].GroupBy, "tag::env");
+  EXPECT_DOUBLE_EQ(summary.Bill.Invoice.Curr->Total, 100);
+  EXPECT_DOUBLE_EQ(summary.Bill.Invoice.Prev->Total, 0);
+
+  TencentTagBillResource prev = entry;
+  prev.ChargeItems = {Item("CPU", "c1", {Spec("s", "", "扣费", "30")})};
+  auto bill = ToRBill(entry, account, &prev, kNow);
+  EXPECT_DOUBLE_EQ(bill.Bill.Invoice.Prev->Total, 30);
+  EXPECT_DOUBLE_EQ(bill.Bill.Invoice.Prev->OnDemand, 0);  // only the previous totals
+  ASSERT_EQ(bill.Tags.size(), 1u);
+  EXPECT_DOUBLE_EQ(bill.ChargeItems[0]->Bill.Invoice.Prev->Total, 30);
+
+  // List forms and lookups by resource name.
+  auto other = ResourceRow("2024-05", "ins-b", Dim("CVM", "cvm"), {});
+  std::vector<TencentResourceBill> rows = {row, other, row};
+  rows[2].Base.Timestamp = "2024-05";
+  const auto refs = pc::Refs<TencentResourceBillTraits>(rows);
+  EXPECT_EQ(pc::GroupByNRN<TencentResourceBillTraits>(refs).at(row.NRN), refs[2]);
+  EXPECT_EQ(pc::GroupByNRNs<TencentResourceBillTraits>(refs).at(row.NRN).size(), 2u);
+  EXPECT_EQ(pc::NRNs<TencentResourceBillTraits>(refs).size(), 3u);
+  EXPECT_EQ(pc::HasTimestamp<TencentResourceBillTraits>(refs, "2024-05"), refs[1]);
+  EXPECT_EQ(pc::HasTimestamp<TencentResourceBillTraits>(refs, "2024-07"), nullptr);
+  EXPECT_EQ(pc::Currency<TencentResourceBillTraits>({}), "");
+  EXPECT_EQ(pc::TagKeys<TencentResourceBillTraits>(refs), (std::vector<std::string>{"env", "team"}));
+  std::map<std::string, TencentResourceBill> prev_rows = {{row.NRN, other}};
+  auto summaries = ToRBillSummaries(refs, account, prev_rows, kNow);
+  ASSERT_EQ(summaries.size(), 3u);
+  EXPECT_EQ(prev_rows.at(row.NRN).ChargeItems.size(), 1u);  // gained the empty CPU item
+  EXPECT_EQ(ToRBillSimples(refs, account).size(), 3u);
+}
+
 TencentTagBill TagBill(std::string key, std::string value, TencentDim dim, std::string_view ts,
                        std::vector<TencentBillChargeItem> items) {
   TencentTagBill t;

@@ -381,6 +381,25 @@ TEST(TencentRows, AddFoldsLines) {
   EXPECT_EQ(g.Bill.RealCost, D("8"));
   EXPECT_EQ(g.ResourceCount, 1);
 
+  // Merging rows of one group: resource counts come from the merged maps.
+  TencentGroupBill a, b;
+  a.Add({line("r1", {{"env", "prod"}})});
+  b.Add({line("r2", {{"env", "prod"}}), line("r3", {{"env", "dev"}}), line("r1", {})});
+  TencentGroupBill copy = a.CopyBase();
+  EXPECT_TRUE(copy.TagBills.empty());
+  EXPECT_EQ(copy.ResourceCountByRid->size(), 0u);
+  a.Merge({&b});
+  EXPECT_EQ(a.Bill.RealCost, D("4"));
+  EXPECT_EQ(a.ResourceCount, 3);
+  ASSERT_EQ(a.TagBills.size(), 2u);
+  EXPECT_EQ(a.TagBills[0].ResourceCount, 2);  // env=prod: r1 and r2
+  EXPECT_EQ(a.TagBills[1].ResourceCount, 1);
+  EXPECT_EQ(Sum(a.TagBills[0].ChargeItems).RealCost, D("2"));
+  EXPECT_EQ(a.TagValues("env"), (std::vector<std::string>{"dev", "prod"}));
+  EXPECT_EQ(a.ListTagBills("env").size(), 2u);
+  EXPECT_EQ(a.ListTagBills("env", "dev").size(), 1u);
+  EXPECT_EQ(b.Bill.RealCost, D("3"));  // the merged row is left alone
+
   TencentResourceBill r;
   r.Add(lines);
   EXPECT_EQ(r.Bill.RealCost, D("7"));
