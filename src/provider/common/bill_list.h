@@ -260,17 +260,22 @@ base::Amount RowAmount(const typename Traits::Row& row, const Decimal& value) {
   return a;
 }
 
-// The row amounts of one figure added in list order; the last row's
-// currency, `empty_currency` for an empty list.
-template <class Traits>
-base::Amount SumAsAmount(const RowRefs<Traits>& rows, Figure f, std::string_view empty_currency = {}) {
+// The row amounts of a value (value_of(row) -> Decimal) added in list
+// order; the last row's currency, `empty_currency` for an empty list.
+template <class Traits, class ValueOf>
+base::Amount SumAsAmountOf(const RowRefs<Traits>& rows, ValueOf value_of, std::string_view empty_currency = {}) {
   base::Amount s = base::NewAmount(empty_currency);
   for (const auto* r : rows) {
-    auto a = RowAmount<Traits>(*r, Traits::FiguresOf(*r).*f);
+    auto a = RowAmount<Traits>(*r, value_of(*r));
     s.Add(a);
     s.Currency = a.Currency;
   }
   return s;
+}
+template <class Traits>
+base::Amount SumAsAmount(const RowRefs<Traits>& rows, Figure f, std::string_view empty_currency = {}) {
+  return SumAsAmountOf<Traits>(
+      rows, [f](const typename Traits::Row& r) { return Traits::FiguresOf(r).*f; }, empty_currency);
 }
 
 // One figure converted to `target` with the set's rate of each row's month

@@ -113,4 +113,60 @@ base::ABillList ToABills(const TagRefs& rows, const base::Account& account, std:
   return pc::ToABills<TencentTagBillTraits>(rows, account, group_by, skip_rows, now);
 }
 
+namespace {
+
+template <class Refs>
+Decimal SumEst(const Refs& rows, const nurv::common::ZonedTime& now) {
+  Decimal sum;
+  for (const auto* r : rows) sum += Est(*r, now);
+  return sum;
+}
+
+}  // namespace
+
+Decimal Est(const GroupRefs& rows, const nurv::common::ZonedTime& now) {
+  return SumEst(rows, now);
+}
+
+base::Amount EstAsAmount(const GroupRefs& rows, const nurv::common::ZonedTime& now) {
+  return pc::SumAsAmountOf<TencentGroupBillTraits>(rows, [&](const Row& r) { return Est(r, now); }, "CNY");
+}
+
+Decimal Est(const TagRefs& rows, const nurv::common::ZonedTime& now) { return SumEst(rows, now); }
+
+base::Amount EstAsAmount(const TagRefs& rows, const nurv::common::ZonedTime& now) {
+  return pc::SumAsAmountOf<TencentTagBillTraits>(
+      rows, [&](const TencentTagBill& t) { return Est(t, now); }, TencentTagBillTraits::kNoCurrency);
+}
+
+GroupedTagBills GroupTagBills(const GroupRefs& rows, std::string_view tag_key) {
+  GroupedTagBills out;
+  for (const auto* t : ListTagBills(rows, tag_key)) {
+    const std::string text = pc::TagPairText(t->TagKey, t->TagVal);
+    out.rows[text].push_back(t);
+    out.keys[text] = base::GroupKey{t->TagVal, text};
+  }
+  return out;
+}
+
+int64_t RCountByTagKey(const GroupRefs& rows, std::string_view tag_key) {
+  int64_t n = 0;
+  for (const auto* r : rows) {
+    if (!r->ResourceCountByTagAndRid) continue;
+    auto it = r->ResourceCountByTagAndRid->find(std::string(tag_key));
+    if (it == r->ResourceCountByTagAndRid->end()) continue;
+    for (const auto& [value, rids] : it->second) n += static_cast<int64_t>(rids.size());
+  }
+  return n;
+}
+
+TagRefs ListTagBills(const GroupRefs& rows, std::string_view tag_key, std::optional<std::string_view> tag_value) {
+  TagRefs out;
+  for (const auto* r : rows) {
+    auto tags = r->ListTagBills(tag_key, tag_value);
+    out.insert(out.end(), tags.begin(), tags.end());
+  }
+  return out;
+}
+
 }  // namespace nurv::provider::tencent::model

@@ -186,6 +186,27 @@ std::string GetCurrency(const ResourceRefs& rows);
 
 using GroupRefs = common::RowRefs<TencentGroupBillTraits>;
 
+// List estimates: the rows' estimates summed exactly, and as amounts added
+// row by row (the last row's currency; "CNY" or "XXX" for an empty list).
+Decimal Est(const GroupRefs& rows, const nurv::common::ZonedTime& now);
+base::Amount EstAsAmount(const GroupRefs& rows, const nurv::common::ZonedTime& now);
+Decimal Est(const TagRefs& rows, const nurv::common::ZonedTime& now);
+base::Amount EstAsAmount(const TagRefs& rows, const nurv::common::ZonedTime& now);
+
+// The tag bills of a key across group rows, under "k=v" with the key {v,
+// "k=v"}, in row and tag-bill order.
+struct GroupedTagBills {
+  std::map<std::string, TagRefs> rows;
+  std::map<std::string, base::GroupKey> keys;
+};
+GroupedTagBills GroupTagBills(const GroupRefs& rows, std::string_view tag_key);
+// The resource ids recorded under every value of the key (rows without the
+// map add 0).
+int64_t RCountByTagKey(const GroupRefs& rows, std::string_view tag_key);
+// The rows' tag bills of the key (and value), concatenated in row order.
+TagRefs ListTagBills(const GroupRefs& rows, std::string_view tag_key,
+                     std::optional<std::string_view> tag_value = std::nullopt);
+
 // The figures of one group row (exact) and as amounts (6 places).
 common::Figures Figures(const TencentGroupBill& r);
 Decimal Est(const TencentGroupBill& r, const nurv::common::ZonedTime& now);

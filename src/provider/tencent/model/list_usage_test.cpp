@@ -259,6 +259,20 @@ TEST(TencentGroupBillList, GroupDimsAndAllDims) {
   EXPECT_EQ(rd.dims[0].GroupBy, "service");
   EXPECT_EQ(rd.dims[0].Groups, (base::GroupKeyList{{"COS", "cos"}, {"CVM", "cvm"}}));
 
+  // Tag bills across rows: by "k=v", resources by key from the rows' maps.
+  rows[0].GetTagBill("env", "prod");
+  rows[1].GetTagBill("env", "prod");
+  rows[1].GetTagBill("team", "a");
+  rows[0].ResourceCountByTagAndRid = ByTag_ByRid{{"env", {{"prod", {{"r1", 0}, {"r2", 0}}}, {"dev", {{"r3", 0}}}}}};
+  const auto with_tags = pc::Refs<T>(rows);
+  auto env = GroupTagBills(with_tags, "env");
+  ASSERT_EQ(env.rows.size(), 1u);
+  EXPECT_EQ(env.rows["env=prod"].size(), 2u);
+  EXPECT_EQ(env.keys["env=prod"], (base::GroupKey{"prod", "env=prod"}));
+  EXPECT_EQ(RCountByTagKey(with_tags, "env"), 3);
+  EXPECT_EQ(ListTagBills(with_tags, "team").size(), 1u);
+  EXPECT_EQ(EstAsAmount(GroupRefs{}, kNow).Currency, "CNY");
+
   // Exchange sums pick the invoice only for "invoice" exactly.
   EXPECT_EQ(pc::MetricFigure("invoice"), &pc::Figures::Invoice);
   EXPECT_EQ(pc::MetricFigure("Invoice"), &pc::Figures::Payment);
@@ -419,6 +433,8 @@ TEST(TencentTagBillList, EstimatesRowsAndAccountBills) {
   EXPECT_FALSE(pc::ToABillGroup<T>({}, "tag::env", "k", "d", false, kNow).has_value());
 
   EXPECT_EQ(RCount(refs), 3);
+  EXPECT_EQ(EstAsAmount(TagRefs{}, kNow).Currency, "XXX");
+  EXPECT_EQ(Est(refs, kNow), D("9"));  // May is not the current month: the invoices
   EXPECT_EQ(Group(refs, "env").size(), 2u);
   auto empty = pc::ToRowsAndDims<T>({}, false, kNow);
   EXPECT_TRUE(empty.rows.empty());
