@@ -2,9 +2,13 @@
 // amount columns, run through the framework without any other provider.
 #include <gtest/gtest.h>
 
+#include "base/core/user.h"
 #include "base/model/account.h"
+#include "offer/offer_entry.h"
+#include "platform/boot/log_entries.h"
 #include "provider/common/bill_list.h"
 #include "provider/common/bill_row.h"
+#include "provider/common/exchange_sums.h"
 #include "provider/common/row_key.h"
 #include "provider/common/usage_list.h"
 
@@ -200,6 +204,23 @@ TEST(SecondProvider, UsageAndDimensionValues) {
   ASSERT_EQ(rd.dims.size(), 2u);
   EXPECT_EQ(rd.dims[1].Groups.size(), 2u);
   EXPECT_DOUBLE_EQ(rd.rows[0].Bill.Payment.Curr->Total, 7);
+}
+
+TEST(SecondProvider, SumsAtTheUsersRates) {
+  std::vector<MiniBill> rows = {Row("2024-05", "z1", "metered", "8", "7"), Row("2024-05", "z2", "reserved", "5", "5")};
+  const auto refs = Refs<MiniTraits>(rows);
+  const auto now = ZonedTime::DateUtc(2024, 6, 10);
+  offer::BootConfigE config;
+  config.Enabled = true;
+  config.Source = "local";
+  config.DisableRefresh = true;
+  offer::OfferEntry offer(config, platform::StdoutLoggerEntry(), nullptr);  // no rates loaded: 1
+  base::User user;
+  EXPECT_EQ(AmountWithExchange<MiniTraits>(refs, offer, user, "CNY", "invoice", now).value(), D("13"));
+  EXPECT_EQ(AmountWithExchange<MiniTraits>(refs, offer, user, "CNY", "Invoice", now).value(), D("12"));
+  EXPECT_EQ(PaymentWithExchange<MiniTraits>(refs, offer, user, "CNY", now).value(), D("12"));
+  user.CurrencyOverride = nurv::common::RawJson{"[{\"date\": 5}"};
+  EXPECT_FALSE(PaymentWithExchange<MiniTraits>(refs, offer, user, "CNY", now).has_value());
 }
 
 TEST(SecondProvider, ListBillRoundsHalvesToEven) {
