@@ -13,7 +13,8 @@
 //     static common::Decimal EstOf(const Row&, const common::ZonedTime& now);
 //     static bool IsOnDemand(const Row&);
 //     static int64_t ResourceCountOf(const Row&);
-//     static std::optional<std::string> TagValueOf(const Row&, std::string_view key);  // first tag bill
+//     // optional: GroupBillKey's "tag::k" form (first tag bill of key k)
+//     static std::optional<std::string> TagValueOf(const Row&, std::string_view key);
 //     static std::vector<base::Tags> TagListOf(const Row&);
 //     static std::string_view CurrencyFor(std::string_view location);
 //   };
@@ -211,8 +212,9 @@ Grouped<Traits> GroupBills(const RowRefs<Traits>& rows, std::string_view group_b
   return out;
 }
 
-// The group keys alone; "tag::k" (and "tag") group by the row's first tag
-// bill of that key, "k=unassigned" without one.
+// The group keys alone; with Traits::TagValueOf, "tag::k" (and "tag") group
+// by the row's first tag bill of that key, "k=unassigned" without one;
+// without it they fall to "total".
 //
 // Tag rows: "tag" (any letter case) gives every row's "k=v"; "tag::k" falls
 // to "total" like any other unknown word.
@@ -228,17 +230,21 @@ std::map<std::string, base::GroupKey> GroupBillKey(const RowRefs<Traits>& rows, 
     }
     return out;
   }
-  const bool tag = group_by.starts_with(kTagPrefix) || LowerAscii(group_by) == "tag";
-  if (!tag) return GroupBills<Traits>(rows, group_by).keys;
-  const std::string tag_key(group_by.starts_with(kTagPrefix) ? group_by.substr(kTagPrefix.size()) : "");
-  std::map<std::string, base::GroupKey> out;
-  for (const auto* r : rows) {
-    auto v = Traits::TagValueOf(*r, tag_key);
-    const std::string value = v ? *v : "unassigned";
-    const std::string text = tag_key + "=" + value;
-    out[text] = base::GroupKey{value, text};
+  if constexpr (requires(const typename Traits::Row& r) { Traits::TagValueOf(r, group_by); }) {
+    const bool tag = group_by.starts_with(kTagPrefix) || LowerAscii(group_by) == "tag";
+    if (tag) {
+      const std::string tag_key(group_by.starts_with(kTagPrefix) ? group_by.substr(kTagPrefix.size()) : "");
+      std::map<std::string, base::GroupKey> out;
+      for (const auto* r : rows) {
+        auto v = Traits::TagValueOf(*r, tag_key);
+        const std::string value = v ? *v : "unassigned";
+        const std::string text = TagPairText(tag_key, value);
+        out[text] = base::GroupKey{value, text};
+      }
+      return out;
+    }
   }
-  return out;
+  return GroupBills<Traits>(rows, group_by).keys;
 }
 
 // Exact sum of one figure.

@@ -139,11 +139,22 @@ void TencentResourceBill::Merge(const std::vector<const TencentResourceBill*>& o
   for (const auto* o : others) {
     Bill.Merge(o->Bill);
     MergeChargeItems(ChargeItems, o->ChargeItems);
-    for (const auto& t : o->TagBills) {
-      auto& mine = GetTagBill(t.TagKey, t.TagVal);
-      mine.Bill.Merge(t.Bill);
-      MergeChargeItems(mine.ChargeItems, t.ChargeItems);
-    }
+    for (const auto& t : o->TagBills) GetTagBill(t.TagKey, t.TagVal).Merge({&t});
+  }
+}
+
+void TencentTagBillResource::AddChargeItem(const std::vector<BillDetail>& lines) {
+  AddChargeItems(ChargeItems, lines);
+}
+
+TencentBillChargeItem& TencentTagBillResource::GetChargeItem(std::string_view code, std::string_view name) {
+  return model::GetChargeItem(ChargeItems, code, name);
+}
+
+void TencentTagBillResource::Merge(const std::vector<const TencentTagBillResource*>& in) {
+  for (const auto* t : in) {
+    Bill.Merge(t->Bill);
+    MergeChargeItems(ChargeItems, t->ChargeItems);
   }
 }
 
@@ -228,14 +239,20 @@ TencentTagBill& TencentGroupBill::GetTagBill(std::string_view key, std::string_v
   return TagBills.emplace_back(std::move(t));
 }
 
-void TencentGroupBill::Add(const std::vector<BillDetail>& lines) {
-  AddChargeItems(ChargeItems, lines);
+void TencentGroupBill::AddChargeItem(const std::vector<BillDetail>& lines) { AddChargeItems(ChargeItems, lines); }
+
+void TencentGroupBill::AddTagBill(const std::vector<BillDetail>& lines) {
   for (const auto& line : lines) {
     for (const auto& tag : line.Tags) {
       const auto [k, v] = TagOf(tag);
-      AddChargeItems(GetTagBill(k, v).ChargeItems, {line});
+      GetTagBill(k, v).AddChargeItem({line});
     }
   }
+}
+
+void TencentGroupBill::Add(const std::vector<BillDetail>& lines) {
+  AddChargeItem(lines);
+  AddTagBill(lines);
   ByTag_ByRid by_tag;
   for (const auto& line : lines) {
     for (const auto& tag : line.Tags) {
@@ -258,22 +275,32 @@ void TencentGroupBill::Add(const std::vector<BillDetail>& lines) {
   ResourceCountByRid = std::move(by_rid);
 }
 
-void TencentResourceBill::Add(const std::vector<BillDetail>& lines) {
+void TencentResourceBill::AddChargeItem(const std::vector<BillDetail>& lines) {
   AddChargeItems(ChargeItems, lines, true);
+}
+
+void TencentResourceBill::AddTagBill(const std::vector<BillDetail>& lines) {
   for (const auto& line : lines) {
     for (const auto& tag : line.Tags) {
       const auto [k, v] = TagOf(tag);
       auto& entry = GetTagBill(k, v);
-      AddChargeItems(entry.ChargeItems, {line}, true);
+      entry.AddChargeItem({line});
       entry.Bill.AddAmountItem({line});
     }
   }
+}
+
+void TencentResourceBill::Add(const std::vector<BillDetail>& lines) {
+  AddChargeItem(lines);
+  AddTagBill(lines);
   Bill.AddAmountItem(lines);
 }
 
 }  // namespace nurv::provider::tencent::model
 
 namespace nurv::provider::tencent::model {
+
+void TencentTagBill::AddChargeItem(const std::vector<BillDetail>& lines) { AddChargeItems(ChargeItems, lines); }
 
 TencentBillChargeItem& TencentTagBill::GetChargeItem(std::string_view code, std::string_view name) {
   return model::GetChargeItem(ChargeItems, code, name);

@@ -30,6 +30,8 @@ struct TencentTagBill {
   int64_t ResourceCount = 0;
   static void Describe(nurv::common::RecordBuilder<TencentTagBill>& b);
 
+  // Folds the lines' components into the charge items (no configurations).
+  void AddChargeItem(const std::vector<BillDetail>& lines);
   TencentBillChargeItem& GetChargeItem(std::string_view code, std::string_view name);
   // Folds the others' charge items in by name and code; nothing else changes.
   void Merge(const std::vector<const TencentTagBill*>& in);
@@ -53,6 +55,9 @@ struct TencentGroupBill {
   // Folds bill-detail lines in: charge items, tag bills, tag list, amounts,
   // resource counts. Call once per row: the tag list and counts are replaced.
   void Add(const std::vector<BillDetail>& lines);
+  void AddChargeItem(const std::vector<BillDetail>& lines);
+  // Each line into the tag bill of each of its tags.
+  void AddTagBill(const std::vector<BillDetail>& lines);
   TencentTagBill& GetTagBill(std::string_view key, std::string_view value);
   // "gbill-" + MD5 of the sixteen key fields; stamps the write.
   void BeforeCreate();
@@ -85,6 +90,12 @@ struct TencentTagBillResource {
   TencentBill Bill;
   std::string ResourceId, NRN, Alias;
   static void Describe(nurv::common::RecordBuilder<TencentTagBillResource>& b);
+
+  // Folds the lines' components into the charge items (no configurations).
+  void AddChargeItem(const std::vector<BillDetail>& lines);
+  TencentBillChargeItem& GetChargeItem(std::string_view code, std::string_view name);
+  // Adds other entries of the same tag: amounts and charge items.
+  void Merge(const std::vector<const TencentTagBillResource*>& in);
 };
 
 struct TencentResourceBill {
@@ -102,6 +113,10 @@ struct TencentResourceBill {
   // Folds bill-detail lines in: charge items (with configurations), tag-bill
   // entries (full amounts to each tag of a line), then the row's amounts.
   void Add(const std::vector<BillDetail>& lines);
+  // Charge items with the components' configurations.
+  void AddChargeItem(const std::vector<BillDetail>& lines);
+  // Each line into the entry of each of its tags: charge items and amounts.
+  void AddTagBill(const std::vector<BillDetail>& lines);
   // "rbill-" + MD5 of the key with the nested Dim; stamps the write.
   void BeforeCreate();
   // Copies the row's context into its tag-bill entries.

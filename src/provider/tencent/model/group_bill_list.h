@@ -61,17 +61,6 @@ struct TencentRowTraits {
     return common::Figures{b.Price(), b.Discount(), b.Invoice(), b.Coupon(), b.Payment(), b.Arrears()};
   }
   static bool IsOnDemand(const Row& r) { return model::IsOnDemand(r.Dim.ChargeType); }
-  static std::optional<std::string> TagValueOf(const Row& r, std::string_view key) {
-    if constexpr (requires { r.TagBills; }) {
-      for (const auto& t : r.TagBills) {
-        if (t.TagKey == key) return t.TagVal;
-      }
-      return std::nullopt;
-    } else {
-      if (r.TagKey == key) return r.TagVal;
-      return std::nullopt;
-    }
-  }
   // "CNY" for accounts located in china, "USD" otherwise.
   static std::string_view CurrencyFor(std::string_view location) { return location == "china" ? "CNY" : "USD"; }
 
@@ -109,6 +98,13 @@ std::vector<base::UsageByGroup> TencentUsageGroups(const typename Traits::Row& r
 
 struct TencentGroupBillTraits : TencentRowTraits<TencentGroupBill> {
   static int64_t ResourceCountOf(const Row& r) { return r.ResourceCount; }
+  // Group rows list their keys by tag: the value of the first tag bill.
+  static std::optional<std::string> TagValueOf(const Row& r, std::string_view key) {
+    for (const auto& t : r.TagBills) {
+      if (t.TagKey == key) return t.TagVal;
+    }
+    return std::nullopt;
+  }
   static std::vector<base::Tags> TagListOf(const Row& r) { return r.TagList.value_or(std::vector<base::Tags>{}); }
   static std::vector<base::UsageByGroup> UsageGroups(const Row& r, const base::GroupKey& gk, bool lean,
                                                      const nurv::common::ZonedTime& now) {

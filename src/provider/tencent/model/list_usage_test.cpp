@@ -270,6 +270,17 @@ TEST(TencentGroupBillList, GroupDimsAndAllDims) {
   EXPECT_EQ(env.rows["env=prod"].size(), 2u);
   EXPECT_EQ(env.keys["env=prod"], (base::GroupKey{"prod", "env=prod"}));
   EXPECT_EQ(RCountByTagKey(with_tags, "env"), 3);
+  // Group rows list keys by their first tag bill of the key; resource rows
+  // have no tag form and fall to "total".
+  auto env_keys = pc::GroupBillKey<T>(with_tags, "tag::team");
+  EXPECT_EQ(env_keys.at("team=a"), (base::GroupKey{"a", "team=a"}));
+  EXPECT_EQ(env_keys.at("team=unassigned"), (base::GroupKey{"unassigned", "team=unassigned"}));
+  std::vector<TencentResourceBill> resources = {ResourceRow("2024-05", "x", Dim("CVM", "cvm"), {})};
+  resources[0].GetTagBill("team", "a");
+  auto resource_keys = pc::GroupBillKey<TencentResourceBillTraits>(pc::Refs<TencentResourceBillTraits>(resources),
+                                                                   "tag::team");
+  ASSERT_EQ(resource_keys.size(), 1u);
+  EXPECT_EQ(resource_keys.begin()->second, (base::GroupKey{"total", ""}));
   EXPECT_EQ(ListTagBills(with_tags, "team").size(), 1u);
   EXPECT_EQ(EstAsAmount(GroupRefs{}, kNow).Currency, "CNY");
 

@@ -407,6 +407,7 @@ TEST(TencentRows, AddFoldsLines) {
   EXPECT_EQ(r.TagBills[0].Bill.RealCost, D("5"));  // each tag gets the line's full amounts
   EXPECT_EQ(r.TagBills[1].Bill.RealCost, D("5"));
   ASSERT_EQ(r.ChargeItems[0].BySpec[0].Configurations.size(), 1u);
+  EXPECT_TRUE(r.TagBills[0].ChargeItems[0].BySpec[0].Configurations.empty());  // only the row keeps them
 }
 
 }  // namespace
