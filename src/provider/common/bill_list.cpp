@@ -27,6 +27,13 @@ std::string LowerAscii(std::string_view s) {
   return out;
 }
 
+std::string TagPairText(std::string_view key, std::string_view value) {
+  std::string out(key);
+  out += '=';
+  out += value;
+  return out;
+}
+
 std::string MonthKey(std::string_view timestamp) {
   auto m = nurv::common::StringToLayoutMonth(timestamp);
   return m ? *m : std::string();

@@ -13,7 +13,8 @@
 //     static common::Decimal EstOf(const Row&, const common::ZonedTime& now);
 //     static bool IsOnDemand(const Row&);
 //     static int64_t ResourceCountOf(const Row&);
-//     static std::optional<std::string> TagValueOf(const Row&, std::string_view key);  // first tag bill
+//     // optional: GroupBillKey's "tag::k" form (first tag bill of key k)
+//     static std::optional<std::string> TagValueOf(const Row&, std::string_view key);
 //     static std::vector<base::Tags> TagListOf(const Row&);
 //     static std::string_view CurrencyFor(std::string_view location);
 //   };
@@ -22,6 +23,7 @@
 #pragma once
 
 #include <algorithm>
+#include <concepts>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -115,6 +117,29 @@ base::ABillGroupRowDimList ToABillGroupRowDim(const typename Traits::Row& row) {
   return out;
 }
 
+// Rows that each carry one tag (tag bills): Traits::TagOf(row) gives its
+// tag key and value. Their grouping by "tag::k" and "tag" differs from that
+// of plain rows.
+template <class Traits>
+concept TagRowTraits = requires(const typename Traits::Row& r) {
+  { Traits::TagOf(r) } -> std::convertible_to<std::pair<std::string, std::string>>;
+};
+
+// "k=v", the text of a tag pair in group keys and dimension lists.
+std::string TagPairText(std::string_view key, std::string_view value);
+
+// The row's dimension list; a tag row adds its tag as a seventh dimension
+// ("tag::k", key v, desc "k=v").
+template <class Traits>
+base::ABillGroupRowDimList RowDims(const typename Traits::Row& row) {
+  auto dims = ToABillGroupRowDim<Traits>(row);
+  if constexpr (TagRowTraits<Traits>) {
+    const auto [k, v] = Traits::TagOf(row);
+    dims.push_back(base::ABillGroupRowDim{std::string(kTagPrefix) + k, base::GroupKey{v, TagPairText(k, v)}});
+  }
+  return dims;
+}
+
 // True when any filter dimension (by group-by word) lists the row's key.
 template <class Traits>
 bool InDim(const typename Traits::Row& row, const base::Includes& includes) {
@@ -153,10 +178,26 @@ struct Grouped {
   std::map<std::string, base::GroupKey> keys;
 };
 
-// By a group-by word; anything else puts every row under "total".
+// By a group-by word; anything else puts every row under "total". Tag rows
+// also group by "tag::k" (only the rows of key k, one group "k=v" per value)
+// and by "tag" (the rows with an empty key).
 template <class Traits>
 Grouped<Traits> GroupBills(const RowRefs<Traits>& rows, std::string_view group_by) {
   Grouped<Traits> out;
+  if constexpr (TagRowTraits<Traits>) {
+    const bool prefixed = group_by.starts_with(kTagPrefix);
+    if (prefixed || LowerAscii(group_by) == "tag") {
+      const std::string tag_key(prefixed ? group_by.substr(kTagPrefix.size()) : "");
+      for (const auto* r : rows) {
+        const auto [k, v] = Traits::TagOf(*r);
+        if (k != tag_key) continue;
+        const std::string text = TagPairText(k, v);
+        out.rows[text].push_back(r);
+        out.keys[text] = base::GroupKey{v, text};
+      }
+      return out;
+    }
+  }
   const auto* d = FindDim<Traits>(group_by);
   if (d == nullptr) {
     out.rows[std::string(kTotal)] = rows;
@@ -171,21 +212,39 @@ Grouped<Traits> GroupBills(const RowRefs<Traits>& rows, std::string_view group_b
   return out;
 }
 
-// The group keys alone; "tag::k" (and "tag") group by the row's first tag
-// bill of that key, "k=unassigned" without one.
+// The group keys alone; with Traits::TagValueOf, "tag::k" (and "tag") group
+// by the row's first tag bill of that key, "k=unassigned" without one;
+// without it they fall to "total".
+//
+// Tag rows: "tag" (any letter case) gives every row's "k=v"; "tag::k" falls
+// to "total" like any other unknown word.
 template <class Traits>
 std::map<std::string, base::GroupKey> GroupBillKey(const RowRefs<Traits>& rows, std::string_view group_by) {
-  const bool tag = group_by.starts_with(kTagPrefix) || LowerAscii(group_by) == "tag";
-  if (!tag) return GroupBills<Traits>(rows, group_by).keys;
-  const std::string tag_key(group_by.starts_with(kTagPrefix) ? group_by.substr(kTagPrefix.size()) : "");
-  std::map<std::string, base::GroupKey> out;
-  for (const auto* r : rows) {
-    auto v = Traits::TagValueOf(*r, tag_key);
-    const std::string value = v ? *v : "unassigned";
-    const std::string text = tag_key + "=" + value;
-    out[text] = base::GroupKey{value, text};
+  if constexpr (TagRowTraits<Traits>) {
+    if (LowerAscii(group_by) != "tag") return GroupBills<Traits>(rows, FindDim<Traits>(group_by) ? group_by : kTotal).keys;
+    std::map<std::string, base::GroupKey> out;
+    for (const auto* r : rows) {
+      const auto [k, v] = Traits::TagOf(*r);
+      const std::string text = TagPairText(k, v);
+      out[text] = base::GroupKey{v, text};
+    }
+    return out;
   }
-  return out;
+  if constexpr (requires(const typename Traits::Row& r) { Traits::TagValueOf(r, group_by); }) {
+    const bool tag = group_by.starts_with(kTagPrefix) || LowerAscii(group_by) == "tag";
+    if (tag) {
+      const std::string tag_key(group_by.starts_with(kTagPrefix) ? group_by.substr(kTagPrefix.size()) : "");
+      std::map<std::string, base::GroupKey> out;
+      for (const auto* r : rows) {
+        auto v = Traits::TagValueOf(*r, tag_key);
+        const std::string value = v ? *v : "unassigned";
+        const std::string text = TagPairText(tag_key, value);
+        out[text] = base::GroupKey{value, text};
+      }
+      return out;
+    }
+  }
+  return GroupBills<Traits>(rows, group_by).keys;
 }
 
 // Exact sum of one figure.
@@ -207,17 +266,22 @@ base::Amount RowAmount(const typename Traits::Row& row, const Decimal& value) {
   return a;
 }
 
-// The row amounts of one figure added in list order; the last row's
-// currency, `empty_currency` for an empty list.
-template <class Traits>
-base::Amount SumAsAmount(const RowRefs<Traits>& rows, Figure f, std::string_view empty_currency = {}) {
+// The row amounts of a value (value_of(row) -> Decimal) added in list
+// order; the last row's currency, `empty_currency` for an empty list.
+template <class Traits, class ValueOf>
+base::Amount SumAsAmountOf(const RowRefs<Traits>& rows, ValueOf value_of, std::string_view empty_currency = {}) {
   base::Amount s = base::NewAmount(empty_currency);
   for (const auto* r : rows) {
-    auto a = RowAmount<Traits>(*r, Traits::FiguresOf(*r).*f);
+    auto a = RowAmount<Traits>(*r, value_of(*r));
     s.Add(a);
     s.Currency = a.Currency;
   }
   return s;
+}
+template <class Traits>
+base::Amount SumAsAmount(const RowRefs<Traits>& rows, Figure f, std::string_view empty_currency = {}) {
+  return SumAsAmountOf<Traits>(
+      rows, [f](const typename Traits::Row& r) { return Traits::FiguresOf(r).*f; }, empty_currency);
 }
 
 // One figure converted to `target` with the set's rate of each row's month
@@ -231,6 +295,12 @@ Decimal SumWithExchange(const RowRefs<Traits>& rows, const base::ExchangeSet& se
     s += (Traits::FiguresOf(*r).*f) * Decimal::FromDouble(rate.Rate);
   }
   return s;
+}
+
+// The figure an exchange sum adds: the invoice for the metric "invoice"
+// (exactly), the payment for anything else.
+inline Figure MetricFigure(std::string_view metric) {
+  return metric == "invoice" ? &Figures::Invoice : &Figures::Payment;
 }
 
 // The bill of a non-empty list: figures rounded to 6 places halves to even,
@@ -278,19 +348,21 @@ base::Bill RowBill(const typename Traits::Row& row, const nurv::common::ZonedTim
 template <class Traits>
 base::ABillGroupRow ToABillGroupRow(const typename Traits::Row& row, const nurv::common::ZonedTime& now) {
   base::ABillGroupRow out;
-  out.Dims = ToABillGroupRowDim<Traits>(row);
+  out.Dims = RowDims<Traits>(row);
   out.Bill = RowBill<Traits>(row, now);
   return out;
 }
 
 inline double PaymentTotal(const base::Bill& b) { return b.Payment.Curr ? b.Payment.Curr->Total : 0; }
 
-// The group of a non-empty list; none for a tag group-by.
+// The group of a list; none for an empty list, and none for a tag group-by
+// unless the rows are tag rows.
 template <class Traits>
 std::optional<base::ABillGroup> ToABillGroup(const RowRefs<Traits>& rows, std::string_view group_by,
                                              std::string_view key, std::string_view desc, bool skip_rows,
                                              const nurv::common::ZonedTime& now) {
-  if (group_by.starts_with(kTagPrefix)) return std::nullopt;
+  if (rows.empty()) return std::nullopt;
+  if (!TagRowTraits<Traits> && group_by.starts_with(kTagPrefix)) return std::nullopt;
   const auto& first = *rows.front();
   base::ABillGroup g = base::NewABillGroup(key, desc, GranularityOf(first), TimestampOf(first), CurrencyOf(first));
   g.Bill = ToBill<Traits>(rows, now);
@@ -333,6 +405,121 @@ std::vector<base::Tags> Tags(const RowRefs<Traits>& rows) {
   std::vector<std::vector<base::Tags>> lists;
   for (const auto* r : rows) lists.push_back(Traits::TagListOf(*r));
   return MergeTagLists(lists);
+}
+
+// The group keys of a group-by, deduplicated (DedupeGroupKeys), in no
+// particular order: "tag::k" gives the values of each row's first tag-list
+// entry of key k (desc "k=v"), a dimension word each row's key and desc,
+// anything else nothing; "total" (exactly) adds {"total", ""}.
+template <class Traits>
+base::GroupKeyList ListGroupDims(const RowRefs<Traits>& rows, std::string_view group_by);
+
+struct GroupDimsAll {
+  base::GroupKeyList keys;
+  // group key -> the dimension list of every row filed under it, in row order.
+  std::map<std::string, std::vector<base::ABillGroupRowDimList>> dims;
+};
+// As ListGroupDims, but an unknown group-by (and "total" in any case) gives
+// every row {"total", "total"}, and each row's dimensions are filed under
+// each of its keys.
+template <class Traits>
+GroupDimsAll ListGroupDimsAll(const RowRefs<Traits>& rows, std::string_view group_by);
+
+namespace detail {
+// The keys of one row for ListGroupDims(All); `all` selects the "total" rule
+// of ListGroupDimsAll.
+template <class Traits>
+base::GroupKeyList RowGroupKeys(const typename Traits::Row& row, std::string_view group_by, bool all) {
+  base::GroupKeyList out;
+  if (group_by.starts_with(kTagPrefix)) {
+    const std::string_view tag_key = group_by.substr(kTagPrefix.size());
+    if (tag_key.empty()) return out;
+    for (const auto& t : Traits::TagListOf(row)) {
+      if (t.Key != tag_key) continue;
+      if (t.Values) {
+        for (const auto& v : *t.Values) out.push_back(base::GroupKey{v, TagPairText(tag_key, v)});
+      }
+      break;
+    }
+    return out;
+  }
+  if (const auto* d = FindDim<Traits>(group_by)) {
+    out.push_back(base::GroupKey{d->key(row), d->desc(row)});
+  } else if (all) {
+    out.push_back(base::GroupKey{std::string(kTotal), std::string(kTotal)});
+  }
+  return out;
+}
+}  // namespace detail
+
+template <class Traits>
+base::GroupKeyList ListGroupDims(const RowRefs<Traits>& rows, std::string_view group_by) {
+  base::GroupKeyList out;
+  for (const auto* r : rows) {
+    auto keys = detail::RowGroupKeys<Traits>(*r, group_by, false);
+    out.insert(out.end(), keys.begin(), keys.end());
+  }
+  if (group_by == kTotal) out.push_back(base::GroupKey{std::string(kTotal), ""});
+  base::DedupeGroupKeys(out);
+  return out;
+}
+
+template <class Traits>
+GroupDimsAll ListGroupDimsAll(const RowRefs<Traits>& rows, std::string_view group_by) {
+  GroupDimsAll out;
+  for (const auto* r : rows) {
+    for (auto& k : detail::RowGroupKeys<Traits>(*r, group_by, true)) {
+      out.dims[k.Key].push_back(ToABillGroupRowDim<Traits>(*r));
+      out.keys.push_back(std::move(k));
+    }
+  }
+  base::DedupeGroupKeys(out.keys);
+  return out;
+}
+
+// Resource rows (rows with an `NRN`): by resource name, the last row of a
+// name winning, or every row of a name in list order.
+template <class Traits>
+std::map<std::string, const typename Traits::Row*> GroupByNRN(const RowRefs<Traits>& rows) {
+  std::map<std::string, const typename Traits::Row*> out;
+  for (const auto* r : rows) out[r->NRN] = r;
+  return out;
+}
+template <class Traits>
+std::map<std::string, RowRefs<Traits>> GroupByNRNs(const RowRefs<Traits>& rows) {
+  std::map<std::string, RowRefs<Traits>> out;
+  for (const auto* r : rows) out[r->NRN].push_back(r);
+  return out;
+}
+template <class Traits>
+std::vector<std::string> NRNs(const RowRefs<Traits>& rows) {
+  std::vector<std::string> out;
+  for (const auto* r : rows) out.push_back(r->NRN);
+  return out;
+}
+// The first row stamped exactly `timestamp`, or null.
+template <class Traits>
+const typename Traits::Row* HasTimestamp(const RowRefs<Traits>& rows, std::string_view timestamp) {
+  for (const auto* r : rows) {
+    if (TimestampOf(*r) == timestamp) return r;
+  }
+  return nullptr;
+}
+// The first row's currency; empty for an empty list.
+template <class Traits>
+std::string Currency(const RowRefs<Traits>& rows) {
+  return rows.empty() ? std::string() : CurrencyOf(*rows.front());
+}
+// Every tag key of the rows once, in order of first appearance.
+template <class Traits>
+std::vector<std::string> TagKeys(const RowRefs<Traits>& rows) {
+  std::vector<std::string> out;
+  for (const auto* r : rows) {
+    for (const auto& t : Traits::TagListOf(*r)) {
+      if (std::find(out.begin(), out.end(), t.Key) == out.end()) out.push_back(t.Key);
+    }
+  }
+  return out;
 }
 
 // One row per month or day of the period. The rows of a slot are merged

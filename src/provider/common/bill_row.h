@@ -25,4 +25,16 @@ void DeclareBillRow(nurv::common::RecordBuilder<Row>& b, std::string_view table)
   b.template Embed<&Row::Base>();
 }
 
+// A new row carrying `from`'s stamps and bill base without its id and
+// timestamp; the start of every row's CopyBase.
+template <class Row>
+Row CopyBillBase(const Row& from) {
+  Row r;
+  r.Model = from.Model;
+  r.Base = from.Base;
+  r.Base.Id.clear();
+  r.Base.Timestamp.clear();
+  return r;
+}
+
 }  // namespace nurv::provider::common

@@ -2,10 +2,15 @@
 // amount columns, run through the framework without any other provider.
 #include <gtest/gtest.h>
 
+#include "base/core/user.h"
 #include "base/model/account.h"
+#include "offer/offer_entry.h"
+#include "platform/boot/log_entries.h"
 #include "provider/common/bill_list.h"
 #include "provider/common/bill_row.h"
+#include "provider/common/exchange_sums.h"
 #include "provider/common/row_key.h"
+#include "provider/common/usage_list.h"
 
 namespace nurv::provider::common {
 namespace {
@@ -61,6 +66,20 @@ struct MiniTraits {
     return {base::Tags{"zone", std::vector<std::string>{r.Zone}}};
   }
   static std::string_view CurrencyFor(std::string_view location) { return location == "china" ? "CNY" : "USD"; }
+
+  // Usage: this provider bills one plan per row and lists no charge items.
+  static base::ChargeItemList ToChargeItemList(const RowRefs<MiniTraits>&, const ZonedTime&) { return {}; }
+  static std::vector<base::OrderByType> ToOrder(const RowRefs<MiniTraits>&) { return {}; }
+  static std::vector<base::UsageByGroup> UsageGroups(const Row& r, const base::GroupKey& gk, bool,
+                                                     const ZonedTime& now) {
+    base::UsageByGroup u;
+    u.GroupKey = gk;
+    u.ServiceName = "mini";
+    u.ChargeItemCode = r.Plan;
+    u.Bill = RowBill<MiniTraits>(r, now);
+    u.ResourceCount.Curr = 1;
+    return {u};
+  }
 };
 
 MiniBill Row(std::string ts, std::string zone, std::string plan, std::string_view charged, std::string_view paid) {
@@ -153,6 +172,55 @@ TEST(SecondProvider, GroupsSumsAndAccountBills) {
   auto tags = Tags<MiniTraits>(refs);
   ASSERT_EQ(tags.size(), 1u);
   EXPECT_EQ(tags[0].Values->size(), 2u);
+}
+
+TEST(SecondProvider, UsageAndDimensionValues) {
+  std::vector<MiniBill> rows = {Row("2024-06", "z1", "metered", "8", "7"), Row("2024-05", "z2", "reserved", "5", "5"),
+                                Row("2024-06", "z1", "metered", "2", "2")};
+  const auto refs = Refs<MiniTraits>(rows);
+  const auto now = ZonedTime::DateUtc(2025, 1, 15);
+
+  auto summary = ToUsageListV2<MiniTraits>(refs, "zone", true, false, now);
+  ASSERT_EQ(summary.size(), 2u);
+  EXPECT_EQ(summary[0]->Timestamp, "2024-05");
+  // Both z1 rows fold into one summary (z2 stays as the previous period's
+  // vanished entry).
+  ASSERT_EQ(summary[1]->ByGroup.size(), 2u);
+  const auto& z1 = *summary[1]->ByGroup[0];
+  EXPECT_EQ(z1.GroupKey.Key, "z1");
+  EXPECT_TRUE(z1.Summary);
+  EXPECT_DOUBLE_EQ(z1.Bill.Payment.Curr->Total, 9);
+  EXPECT_EQ(z1.ResourceCount.Curr, 2);
+  auto usage = ToUsageList<MiniTraits>(refs, now);
+  ASSERT_EQ(usage.size(), 2u);
+  EXPECT_EQ(usage[1]->ByService[0]->ServiceName, "total");  // no "service" word: one entry
+
+  auto zones = ListGroupDims<MiniTraits>(refs, "tag::zone");
+  base::SortByKeyAsc(zones);
+  EXPECT_EQ(zones, (base::GroupKeyList{{"z1", "zone=z1"}, {"z2", "zone=z2"}}));
+  auto plans = ListGroupDimsAll<MiniTraits>(refs, "plan");
+  EXPECT_EQ(plans.dims["metered"].size(), 2u);
+  auto rd = ToRowsAndDims<MiniTraits>(refs, true, now);
+  ASSERT_EQ(rd.dims.size(), 2u);
+  EXPECT_EQ(rd.dims[1].Groups.size(), 2u);
+  EXPECT_DOUBLE_EQ(rd.rows[0].Bill.Payment.Curr->Total, 7);
+}
+
+TEST(SecondProvider, SumsAtTheUsersRates) {
+  std::vector<MiniBill> rows = {Row("2024-05", "z1", "metered", "8", "7"), Row("2024-05", "z2", "reserved", "5", "5")};
+  const auto refs = Refs<MiniTraits>(rows);
+  const auto now = ZonedTime::DateUtc(2024, 6, 10);
+  offer::BootConfigE config;
+  config.Enabled = true;
+  config.Source = "local";
+  config.DisableRefresh = true;
+  offer::OfferEntry offer(config, platform::StdoutLoggerEntry(), nullptr);  // no rates loaded: 1
+  base::User user;
+  EXPECT_EQ(AmountWithExchange<MiniTraits>(refs, offer, user, "CNY", "invoice", now).value(), D("13"));
+  EXPECT_EQ(AmountWithExchange<MiniTraits>(refs, offer, user, "CNY", "Invoice", now).value(), D("12"));
+  EXPECT_EQ(PaymentWithExchange<MiniTraits>(refs, offer, user, "CNY", now).value(), D("12"));
+  user.CurrencyOverride = nurv::common::RawJson{"[{\"date\": 5}"};
+  EXPECT_FALSE(PaymentWithExchange<MiniTraits>(refs, offer, user, "CNY", now).has_value());
 }
 
 TEST(SecondProvider, ListBillRoundsHalvesToEven) {

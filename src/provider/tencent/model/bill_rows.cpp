@@ -1,5 +1,7 @@
 #include "provider/tencent/model/bill_rows.h"
 
+#include "base/alloc/nrn.h"
+#include "provider/common/bill_list.h"
 #include "provider/common/bill_row.h"
 #include "provider/common/row_key.h"
 
@@ -137,11 +139,22 @@ void TencentResourceBill::Merge(const std::vector<const TencentResourceBill*>& o
   for (const auto* o : others) {
     Bill.Merge(o->Bill);
     MergeChargeItems(ChargeItems, o->ChargeItems);
-    for (const auto& t : o->TagBills) {
-      auto& mine = GetTagBill(t.TagKey, t.TagVal);
-      mine.Bill.Merge(t.Bill);
-      MergeChargeItems(mine.ChargeItems, t.ChargeItems);
-    }
+    for (const auto& t : o->TagBills) GetTagBill(t.TagKey, t.TagVal).Merge({&t});
+  }
+}
+
+void TencentTagBillResource::AddChargeItem(const std::vector<BillDetail>& lines) {
+  AddChargeItems(ChargeItems, lines);
+}
+
+TencentBillChargeItem& TencentTagBillResource::GetChargeItem(std::string_view code, std::string_view name) {
+  return model::GetChargeItem(ChargeItems, code, name);
+}
+
+void TencentTagBillResource::Merge(const std::vector<const TencentTagBillResource*>& in) {
+  for (const auto* t : in) {
+    Bill.Merge(t->Bill);
+    MergeChargeItems(ChargeItems, t->ChargeItems);
   }
 }
 
@@ -153,12 +166,41 @@ bool TencentResourceBill::HasTag(const std::optional<base::Tags>& filter) const 
   return filter->ContainsValue("unassigned");
 }
 
+TencentBillChargeItem& TencentResourceBill::GetChargeItem(std::string_view code, std::string_view name) {
+  return model::GetChargeItem(ChargeItems, code, name);
+}
+
+const TencentBillChargeItem* TencentResourceBill::HasChargeItem(std::string_view name) const {
+  for (const auto& c : ChargeItems) {
+    if (c.Name == name) return &c;
+  }
+  return nullptr;
+}
+
+std::string TencentResourceBill::GetTagValue(std::string_view key) const {
+  for (const auto& t : TagBills) {
+    if (t.TagKey == key) return t.TagVal;
+  }
+  return {};
+}
+
+std::string TencentResourceBill::GenNRN() const {
+  base::NRN n;
+  n.UserId = Base.UserId;
+  n.AccountType = Base.AccountType;
+  n.AccountId = Base.AccountId;
+  n.OwnerId = Dim.OwnerId;
+  n.ServiceCode = Dim.ServiceCode;
+  n.RegionCode = Dim.RegionCode;
+  n.ResourceTypeCode = ResourceTypeCode;
+  n.ResourceId = ResourceId;
+  n.ChargeType = Dim.ChargeType;
+  n.Extra = Dim.ProjectName;
+  return n.String();
+}
+
 TencentResourceBill TencentResourceBill::CopyBase() const {
-  TencentResourceBill r;
-  r.Model = Model;
-  r.Base = Base;
-  r.Base.Id.clear();
-  r.Base.Timestamp.clear();
+  TencentResourceBill r = pc::CopyBillBase(*this);
   r.ResourceId = ResourceId;
   r.NRN = NRN;
   r.Alias = Alias;
@@ -197,14 +239,20 @@ TencentTagBill& TencentGroupBill::GetTagBill(std::string_view key, std::string_v
   return TagBills.emplace_back(std::move(t));
 }
 
-void TencentGroupBill::Add(const std::vector<BillDetail>& lines) {
-  AddChargeItems(ChargeItems, lines);
+void TencentGroupBill::AddChargeItem(const std::vector<BillDetail>& lines) { AddChargeItems(ChargeItems, lines); }
+
+void TencentGroupBill::AddTagBill(const std::vector<BillDetail>& lines) {
   for (const auto& line : lines) {
     for (const auto& tag : line.Tags) {
       const auto [k, v] = TagOf(tag);
-      AddChargeItems(GetTagBill(k, v).ChargeItems, {line});
+      GetTagBill(k, v).AddChargeItem({line});
     }
   }
+}
+
+void TencentGroupBill::Add(const std::vector<BillDetail>& lines) {
+  AddChargeItem(lines);
+  AddTagBill(lines);
   ByTag_ByRid by_tag;
   for (const auto& line : lines) {
     for (const auto& tag : line.Tags) {
@@ -227,17 +275,115 @@ void TencentGroupBill::Add(const std::vector<BillDetail>& lines) {
   ResourceCountByRid = std::move(by_rid);
 }
 
-void TencentResourceBill::Add(const std::vector<BillDetail>& lines) {
+void TencentResourceBill::AddChargeItem(const std::vector<BillDetail>& lines) {
   AddChargeItems(ChargeItems, lines, true);
+}
+
+void TencentResourceBill::AddTagBill(const std::vector<BillDetail>& lines) {
   for (const auto& line : lines) {
     for (const auto& tag : line.Tags) {
       const auto [k, v] = TagOf(tag);
       auto& entry = GetTagBill(k, v);
-      AddChargeItems(entry.ChargeItems, {line}, true);
+      entry.AddChargeItem({line});
       entry.Bill.AddAmountItem({line});
     }
   }
+}
+
+void TencentResourceBill::Add(const std::vector<BillDetail>& lines) {
+  AddChargeItem(lines);
+  AddTagBill(lines);
   Bill.AddAmountItem(lines);
+}
+
+}  // namespace nurv::provider::tencent::model
+
+namespace nurv::provider::tencent::model {
+
+void TencentTagBill::AddChargeItem(const std::vector<BillDetail>& lines) { AddChargeItems(ChargeItems, lines); }
+
+TencentBillChargeItem& TencentTagBill::GetChargeItem(std::string_view code, std::string_view name) {
+  return model::GetChargeItem(ChargeItems, code, name);
+}
+
+void TencentTagBill::Merge(const std::vector<const TencentTagBill*>& in) {
+  for (const auto* t : in) MergeChargeItems(ChargeItems, t->ChargeItems);
+}
+
+TencentGroupBill TencentGroupBill::CopyBase() const {
+  TencentGroupBill g = pc::CopyBillBase(*this);
+  g.NGN = NGN;
+  g.Dim = Dim;
+  g.ResourceCountByRid.emplace();
+  g.ResourceCountByTagAndRid.emplace();
+  return g;
+}
+
+TencentBillChargeItem& TencentGroupBill::GetChargeItem(std::string_view code, std::string_view name) {
+  return model::GetChargeItem(ChargeItems, code, name);
+}
+
+std::vector<std::string> TencentGroupBill::TagKeys() const {
+  std::vector<std::string> out;
+  if (TagList) {
+    for (const auto& t : *TagList) out.push_back(t.Key);
+  }
+  return out;
+}
+
+std::vector<std::string> TencentGroupBill::TagValues(std::string_view key) const {
+  if (TagList) {
+    for (const auto& t : *TagList) {
+      if (t.Key == key) return t.Values.value_or(std::vector<std::string>{});
+    }
+  }
+  return {};
+}
+
+std::vector<const TencentTagBill*> TencentGroupBill::ListTagBills(std::string_view key,
+                                                                  std::optional<std::string_view> value) const {
+  std::vector<const TencentTagBill*> out;
+  for (const auto& t : TagBills) {
+    if (t.TagKey == key && (!value || t.TagVal == *value)) out.push_back(&t);
+  }
+  return out;
+}
+
+void TencentGroupBill::MergeTags(const std::vector<base::Tags>& tags) {
+  TagList = pc::MergeTagLists({TagList.value_or(std::vector<base::Tags>{}), tags});
+}
+
+void TencentGroupBill::MergeResourceCount(const TencentGroupBill& other) {
+  auto& by_rid = ResourceCountByRid ? *ResourceCountByRid : ResourceCountByRid.emplace();
+  auto& by_tag = ResourceCountByTagAndRid ? *ResourceCountByTagAndRid : ResourceCountByTagAndRid.emplace();
+  if (other.ResourceCountByRid) {
+    for (const auto& [rid, n] : *other.ResourceCountByRid) by_rid.try_emplace(rid, 0);
+  }
+  if (other.ResourceCountByTagAndRid) {
+    for (const auto& [k, values] : *other.ResourceCountByTagAndRid) {
+      for (const auto& [v, rids] : values) {
+        for (const auto& [rid, n] : rids) by_tag[k][v].try_emplace(rid, 0);
+      }
+    }
+  }
+}
+
+void TencentGroupBill::Merge(const std::vector<const TencentGroupBill*>& others) {
+  for (const auto* o : others) {
+    Bill.Merge(o->Bill);
+    MergeChargeItems(ChargeItems, o->ChargeItems);
+    for (const auto& t : o->TagBills) GetTagBill(t.TagKey, t.TagVal).Merge({&t});
+    MergeTags(o->TagList.value_or(std::vector<base::Tags>{}));
+    MergeResourceCount(*o);
+  }
+  ResourceCount = ResourceCountByRid ? static_cast<int64_t>(ResourceCountByRid->size()) : 0;
+  if (!ResourceCountByTagAndRid) return;
+  for (auto& t : TagBills) {
+    const auto k = ResourceCountByTagAndRid->find(t.TagKey);
+    if (k == ResourceCountByTagAndRid->end()) continue;
+    const auto v = k->second.find(t.TagVal);
+    if (v != k->second.end()) t.ResourceCount = static_cast<int64_t>(v->second.size());
+  }
 }
 
 }  // namespace nurv::provider::tencent::model

@@ -29,6 +29,12 @@ struct TencentTagBill {
   TencentBillChargeItemList ChargeItems;
   int64_t ResourceCount = 0;
   static void Describe(nurv::common::RecordBuilder<TencentTagBill>& b);
+
+  // Folds the lines' components into the charge items (no configurations).
+  void AddChargeItem(const std::vector<BillDetail>& lines);
+  TencentBillChargeItem& GetChargeItem(std::string_view code, std::string_view name);
+  // Folds the others' charge items in by name and code; nothing else changes.
+  void Merge(const std::vector<const TencentTagBill*>& in);
 };
 
 struct TencentGroupBill {
@@ -49,9 +55,31 @@ struct TencentGroupBill {
   // Folds bill-detail lines in: charge items, tag bills, tag list, amounts,
   // resource counts. Call once per row: the tag list and counts are replaced.
   void Add(const std::vector<BillDetail>& lines);
+  void AddChargeItem(const std::vector<BillDetail>& lines);
+  // Each line into the tag bill of each of its tags.
+  void AddTagBill(const std::vector<BillDetail>& lines);
   TencentTagBill& GetTagBill(std::string_view key, std::string_view value);
   // "gbill-" + MD5 of the sixteen key fields; stamps the write.
   void BeforeCreate();
+
+  // Identity and dimensions without id and timestamp; zero amounts, no
+  // charge items, tag bills or tag list, empty resource maps.
+  TencentGroupBill CopyBase() const;
+  TencentBillChargeItem& GetChargeItem(std::string_view code, std::string_view name);
+  std::vector<std::string> TagKeys() const;
+  // The values of the first tag-list entry of the key.
+  std::vector<std::string> TagValues(std::string_view key) const;
+  // The tag bills of the key (and value, when given), in order.
+  std::vector<const TencentTagBill*> ListTagBills(std::string_view key,
+                                                  std::optional<std::string_view> value = std::nullopt) const;
+  // The distinct values per key of both lists.
+  void MergeTags(const std::vector<base::Tags>& tags);
+  // The other row's resource ids (and per-tag ids) added to this row's maps.
+  void MergeResourceCount(const TencentGroupBill& other);
+  // Adds other rows of the same group: amounts, charge items, tag bills, tag
+  // list and resource maps; then the resource counts (of the row and of each
+  // tag bill found in the maps) from the merged maps.
+  void Merge(const std::vector<const TencentGroupBill*>& others);
 };
 
 // The tag-bill entry of a resource row.
@@ -62,6 +90,12 @@ struct TencentTagBillResource {
   TencentBill Bill;
   std::string ResourceId, NRN, Alias;
   static void Describe(nurv::common::RecordBuilder<TencentTagBillResource>& b);
+
+  // Folds the lines' components into the charge items (no configurations).
+  void AddChargeItem(const std::vector<BillDetail>& lines);
+  TencentBillChargeItem& GetChargeItem(std::string_view code, std::string_view name);
+  // Adds other entries of the same tag: amounts and charge items.
+  void Merge(const std::vector<const TencentTagBillResource*>& in);
 };
 
 struct TencentResourceBill {
@@ -79,6 +113,10 @@ struct TencentResourceBill {
   // Folds bill-detail lines in: charge items (with configurations), tag-bill
   // entries (full amounts to each tag of a line), then the row's amounts.
   void Add(const std::vector<BillDetail>& lines);
+  // Charge items with the components' configurations.
+  void AddChargeItem(const std::vector<BillDetail>& lines);
+  // Each line into the entry of each of its tags: charge items and amounts.
+  void AddTagBill(const std::vector<BillDetail>& lines);
   // "rbill-" + MD5 of the key with the nested Dim; stamps the write.
   void BeforeCreate();
   // Copies the row's context into its tag-bill entries.
@@ -96,6 +134,15 @@ struct TencentResourceBill {
   // Identity and dimensions without id, timestamp, charge type, amounts,
   // charge items and tag bills.
   TencentResourceBill CopyBase() const;
+
+  // The charge item of that code and name, appended empty when missing.
+  TencentBillChargeItem& GetChargeItem(std::string_view code, std::string_view name);
+  // The first charge item of that name, or null.
+  const TencentBillChargeItem* HasChargeItem(std::string_view name) const;
+  // The value of the first tag-bill entry of the key; empty without one.
+  std::string GetTagValue(std::string_view key) const;
+  // The NRN text of the row's columns (project name as the extra field).
+  std::string GenNRN() const;
 };
 
 }  // namespace nurv::provider::tencent::model

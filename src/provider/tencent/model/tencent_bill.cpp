@@ -325,12 +325,12 @@ void TencentBillChargeItem::Merge(const TencentBillChargeItem& other) {
   }
 }
 
-static TencentBillChargeItem& FindItem(TencentBillChargeItemList& items, const std::string& name,
-                                       const std::string& code) {
+TencentBillChargeItem& GetChargeItem(TencentBillChargeItemList& items, std::string_view code,
+                                     std::string_view name) {
   for (auto& i : items) {
     if (i.Name == name && i.Code == code) return i;
   }
-  return items.emplace_back(TencentBillChargeItem{name, code, {}});
+  return items.emplace_back(TencentBillChargeItem{std::string(name), std::string(code), {}});
 }
 
 void AddChargeItems(TencentBillChargeItemList& items, const std::vector<BillDetail>& lines,
@@ -338,7 +338,7 @@ void AddChargeItems(TencentBillChargeItemList& items, const std::vector<BillDeta
   for (const auto& line : lines) {
     const std::string pay_mode = line.PayModeName.value_or("");
     for (const auto& c : line.ComponentSet) {
-      auto& item = FindItem(items, ItemText(c.ItemCodeName), ItemText(c.ItemCode));
+      auto& item = GetChargeItem(items, ItemText(c.ItemCode), ItemText(c.ItemCodeName));
       auto& spec = item.GetSpec(c.ComponentCodeName.value_or(""), c.ComponentCode.value_or(""), pay_mode);
       if (with_configurations) spec.addConfiguration(c.ComponentConfig);
       spec.AddAmountComp(pay_mode, line.ActionTypeName.value_or(""), c);
@@ -350,7 +350,7 @@ void AddChargeItems(TencentBillChargeItemList& items, const std::vector<BillDeta
 }
 
 void MergeChargeItems(TencentBillChargeItemList& into, const TencentBillChargeItemList& from) {
-  for (const auto& in : from) FindItem(into, in.Name, in.Code).Merge(in);
+  for (const auto& in : from) GetChargeItem(into, in.Code, in.Name).Merge(in);
 }
 
 }  // namespace nurv::provider::tencent::model

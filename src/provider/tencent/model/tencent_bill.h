@@ -145,6 +145,10 @@ TencentBill Sum(const TencentBillChargeItemList& items);
 // components' configurations too.
 void AddChargeItems(TencentBillChargeItemList& items, const std::vector<BillDetail>& lines,
                     bool with_configurations = false);
+// The charge item of that code and name, appended without specs when
+// missing; the texts are taken as given.
+TencentBillChargeItem& GetChargeItem(TencentBillChargeItemList& items, std::string_view code,
+                                     std::string_view name);
 // Merges charge items by name and code.
 void MergeChargeItems(TencentBillChargeItemList& into, const TencentBillChargeItemList& from);
 

@@ -381,6 +381,25 @@ TEST(TencentRows, AddFoldsLines) {
   EXPECT_EQ(g.Bill.RealCost, D("8"));
   EXPECT_EQ(g.ResourceCount, 1);
 
+  // Merging rows of one group: resource counts come from the merged maps.
+  TencentGroupBill a, b;
+  a.Add({line("r1", {{"env", "prod"}})});
+  b.Add({line("r2", {{"env", "prod"}}), line("r3", {{"env", "dev"}}), line("r1", {})});
+  TencentGroupBill copy = a.CopyBase();
+  EXPECT_TRUE(copy.TagBills.empty());
+  EXPECT_EQ(copy.ResourceCountByRid->size(), 0u);
+  a.Merge({&b});
+  EXPECT_EQ(a.Bill.RealCost, D("4"));
+  EXPECT_EQ(a.ResourceCount, 3);
+  ASSERT_EQ(a.TagBills.size(), 2u);
+  EXPECT_EQ(a.TagBills[0].ResourceCount, 2);  // env=prod: r1 and r2
+  EXPECT_EQ(a.TagBills[1].ResourceCount, 1);
+  EXPECT_EQ(Sum(a.TagBills[0].ChargeItems).RealCost, D("2"));
+  EXPECT_EQ(a.TagValues("env"), (std::vector<std::string>{"dev", "prod"}));
+  EXPECT_EQ(a.ListTagBills("env").size(), 2u);
+  EXPECT_EQ(a.ListTagBills("env", "dev").size(), 1u);
+  EXPECT_EQ(b.Bill.RealCost, D("3"));  // the merged row is left alone
+
   TencentResourceBill r;
   r.Add(lines);
   EXPECT_EQ(r.Bill.RealCost, D("7"));
@@ -388,6 +407,7 @@ TEST(TencentRows, AddFoldsLines) {
   EXPECT_EQ(r.TagBills[0].Bill.RealCost, D("5"));  // each tag gets the line's full amounts
   EXPECT_EQ(r.TagBills[1].Bill.RealCost, D("5"));
   ASSERT_EQ(r.ChargeItems[0].BySpec[0].Configurations.size(), 1u);
+  EXPECT_TRUE(r.TagBills[0].ChargeItems[0].BySpec[0].Configurations.empty());  // only the row keeps them
 }
 
 }  // namespace
@@ -419,10 +439,20 @@ TEST(TencentTagBillList, SumsAndBill) {
   EXPECT_DOUBLE_EQ(amount.OnDemand, 1.000001);
   auto bill = common::ToBill<T>(refs, nurv::common::ZonedTime::DateUtc(2024, 6, 10));
   EXPECT_DOUBLE_EQ(bill.Invoice.Curr->Total, 3);
-  auto groups = common::GroupBillKey<T>(refs, "tag::env");
-  ASSERT_EQ(groups.size(), 1u);
-  EXPECT_EQ(groups.begin()->first, "env=prod");
-  EXPECT_EQ(groups.begin()->second.Key, "prod");
+  // Tag bills group by "tag::k" but list their keys by "tag"; "tag::k"
+  // falls to "total" there.
+  auto groups = common::GroupBills<T>(refs, "tag::env");
+  ASSERT_EQ(groups.keys.size(), 1u);
+  EXPECT_EQ(groups.keys.begin()->first, "env=prod");
+  EXPECT_EQ(groups.keys.begin()->second, (base::GroupKey{"prod", "env=prod"}));
+  EXPECT_EQ(groups.rows.begin()->second.size(), 2u);
+  EXPECT_TRUE(common::GroupBills<T>(refs, "tag::team").rows.empty());
+  auto keys = common::GroupBillKey<T>(refs, "TAG");
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys.begin()->second, (base::GroupKey{"prod", "env=prod"}));
+  auto total = common::GroupBillKey<T>(refs, "tag::env");
+  ASSERT_EQ(total.size(), 1u);
+  EXPECT_EQ(total.begin()->second, (base::GroupKey{"total", ""}));
 }
 
 }  // namespace
