@@ -11,6 +11,7 @@ namespace nurv::api::discount {
 namespace {
 
 using nlohmann::json;
+using util::testing::Fill;
 
 // The account routes, in the order of registration; {acc} and {id} are
 // replaced by the account and discount ids.
@@ -36,15 +37,6 @@ const std::vector<AccountRoute>& AccountRoutes() {
       {"POST", "/v1/nurv/prov/account/{acc}/discount/{id}/disable", "", true, "success"},
   };
   return routes;
-}
-
-std::string Fill(std::string s, const std::string& acc, const std::string& id) {
-  for (auto [key, value] : {std::pair{std::string("{acc}"), acc}, std::pair{std::string("{id}"), id}}) {
-    for (size_t at = s.find(key); at != std::string::npos; at = s.find(key, at + value.size())) {
-      s.replace(at, key.size(), value);
-    }
-  }
-  return s;
 }
 
 class DiscountApi : public util::testing::ApiPgTest {

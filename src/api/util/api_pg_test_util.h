@@ -25,6 +25,16 @@
 
 namespace nurv::api::util::testing {
 
+// A path or body template with "{acc}" and "{id}" replaced.
+inline std::string Fill(std::string s, const std::string& acc, const std::string& id) {
+  for (const auto& [key, value] : {std::pair<std::string, std::string>{"{acc}", acc}, {"{id}", id}}) {
+    for (size_t at = s.find(key); at != std::string::npos; at = s.find(key, at + value.size())) {
+      s.replace(at, key.size(), value);
+    }
+  }
+  return s;
+}
+
 using RegisterFn = void (*)(const global::NurvEntries&, http::Router&);
 
 class ApiPgTest : public base::testing::SecurityDbTest {
