@@ -23,6 +23,10 @@
 
 namespace nurv::base {
 
+// The filter of a mapping request. The stored mapping's entry of the same
+// name (base/alloc/stored_mappings.h) is another type: the inline namespace
+// keeps the two apart at link time.
+inline namespace request {
 struct ResourceMappingFilter {
   std::vector<Dimension> Dims;
   std::optional<base::Tags> Tag;
@@ -33,6 +37,7 @@ struct ResourceMappingFilter {
   double Coverage = 0;
   static void Describe(common::RecordBuilder<ResourceMappingFilter>& b);
 };
+}  // namespace request
 
 struct SetResourceMappingReq {
   std::string DomainId;
