@@ -167,9 +167,8 @@ TEST_F(DiscountApi, AnswersOfTheAdapterPassThrough) {
 
   // B's discount on A's account is absent, and changes nothing.
   const std::string b_id = AddAs(b_, acc_b_);
-  auto foreign = Json(Send("GET", "/v1/nurv/prov/account/" + acc_a_ + "/discount/" + b_id, a_));
-  EXPECT_EQ(foreign["code"], 8000);
-  EXPECT_EQ(foreign["error"]["message"], "Discount does not exist.");
+  auto foreign = Send("GET", "/v1/nurv/prov/account/" + acc_a_ + "/discount/" + b_id, a_).body;
+  EXPECT_EQ(foreign, R"({"code":8000,"data":{"discount":null},"error":{"message":"Discount does not exist."}})");
   EXPECT_EQ(Json(Send("DELETE", "/v1/nurv/prov/account/" + acc_a_ + "/discount/" + b_id, a_))["data"]["success"],
             true);
   EXPECT_EQ(Json(Send("GET", "/v1/nurv/prov/account/" + acc_b_ + "/discount/" + b_id, b_))["code"], 0);

@@ -135,9 +135,8 @@ TEST_F(ResellerApi, AnswersOfTheAdapterPassThrough) {
 
   // B's entry is absent on A's account.
   const std::string b_id = AddAs(b_, acc_b_);
-  auto foreign = Json(Send("GET", "/v1/nurv/prov/account/" + acc_a_ + "/reseller/" + b_id, a_));
-  EXPECT_EQ(foreign["code"], 1006);
-  EXPECT_EQ(foreign["error"]["message"], "reseller not found");
+  auto foreign = Send("GET", "/v1/nurv/prov/account/" + acc_a_ + "/reseller/" + b_id, a_).body;
+  EXPECT_EQ(foreign, R"({"code":1006,"data":{"reseller":null},"error":{"message":"reseller not found"}})");
   EXPECT_EQ(Json(Send("POST", "/v1/nurv/prov/account/" + acc_a_ + "/reseller/" + b_id + "/disable", a_))["code"], 0);
   EXPECT_EQ(Json(Send("GET", "/v1/nurv/prov/account/" + acc_b_ + "/reseller/" + b_id, b_))["data"]["reseller"]["enabled"],
             true);
