@@ -23,11 +23,9 @@
 
 namespace nurv::base {
 
-// The filter of a mapping request. The stored mapping's entry of the same
-// name (base/alloc/stored_mappings.h) is another type: the inline namespace
-// keeps the two apart at link time.
-inline namespace request {
-struct ResourceMappingFilter {
+// The filter of a resource-mapping request (the stored entry is
+// ResourceMappingFilter of base/alloc; one name for both broke linking).
+struct ResourceMappingReqFilter {
   std::vector<Dimension> Dims;
   std::optional<base::Tags> Tag;
   std::vector<std::string> NrnList;
@@ -35,9 +33,8 @@ struct ResourceMappingFilter {
   std::string Only;
   std::string UnitId;  // the unit that receives the selected resources
   double Coverage = 0;
-  static void Describe(common::RecordBuilder<ResourceMappingFilter>& b);
+  static void Describe(common::RecordBuilder<ResourceMappingReqFilter>& b);
 };
-}  // namespace request
 
 struct SetResourceMappingReq {
   std::string DomainId;
@@ -46,7 +43,7 @@ struct SetResourceMappingReq {
   std::string RbacAccessId;
   std::string Month;      // the month whose mapping is set
   std::string ListMonth;  // the month whose resources are listed, when it differs
-  ResourceMappingFilter Filter;
+  ResourceMappingReqFilter Filter;
   static void Describe(common::RecordBuilder<SetResourceMappingReq>& b);
   bool Valid() const;
 };
