@@ -1,7 +1,6 @@
-// The HTTP API of discounts.
-//
-// Not built yet: RegisterHandlers registers no routes, so none of this
-// package's paths answers.
+// The HTTP API of discounts: the discount types of a provider, and the
+// discounts of one of the caller's accounts, kept by the account's adapter.
+// The package stores nothing itself.
 #pragma once
 
 namespace nurv::global {

@@ -1,7 +1,6 @@
-// The HTTP API of exchange rates.
-//
-// Not built yet: RegisterHandlers registers no routes, so none of this
-// package's paths answers.
+// The HTTP API of exchange rates: the caller's exchange set (the reference
+// rates with the caller's own overrides) and its chart, the supported
+// currency codes, and the caller's overrides of one date's rates.
 #pragma once
 
 namespace nurv::global {

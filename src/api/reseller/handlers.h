@@ -1,7 +1,6 @@
-// The HTTP API of resellers.
-//
-// Not built yet: RegisterHandlers registers no routes, so none of this
-// package's paths answers.
+// The HTTP API of resellers: the reseller entries (a validity window with a
+// price factor) of one of the caller's accounts, kept by the account's
+// adapter when it has the reseller ability. The package stores nothing.
 #pragma once
 
 namespace nurv::global {

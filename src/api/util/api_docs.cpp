@@ -335,7 +335,8 @@ ApiDocs BuildApiDocs(const http::Router& router, const ApiDocsOptions& options) 
       Object o;
       if (op.doc && !op.doc->tag.empty()) o.emplace_back("tags", Array{op.doc->tag});
       o.emplace_back("summary", op.doc ? op.doc->summary : std::string());
-      o.emplace_back("operationId", op.method + " " + route);
+      o.emplace_back("operationId", op.doc && !op.doc->operation_id.empty() ? op.doc->operation_id
+                                                                             : op.method + " " + route);
       o.emplace_back("produces", Array{op.doc ? op.doc->produces : std::string("application/json")});
       if (op.doc && op.doc->guarded) o.emplace_back("description", "Refused with HTTP 403 in demo mode.");
       Array parameters;

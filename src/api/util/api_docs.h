@@ -50,6 +50,7 @@ struct RouteDoc {
   bool token = true;     // needs a bearer token (unless its path is public)
   bool guarded = false;  // refused in demo mode
   bool query_request = false;  // the request record is read from the query
+  std::string operation_id = {};  // "METHOD path" when empty
 };
 
 // The unqualified name of T.

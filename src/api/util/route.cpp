@@ -194,6 +194,7 @@ void RegisterRoute(http::Router& router, const RouteEnv& env, RouteSpec spec, ht
 
   RouteDoc doc;
   doc.summary = spec.summary;
+  doc.operation_id = spec.operation_id;
   doc.tag = spec.tag;
   doc.request = spec.request;
   doc.response = spec.response;

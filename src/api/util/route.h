@@ -34,7 +34,8 @@
 //      record's code and error; a thrown exception is answered by Defer
 //      (1006, or the code of a thrown coded Error); then the record is
 //      written as JSON with HTTP 200, unless the handler answered itself.
-// Guarded() puts DemoMode first in the route's chain.
+// Guarded() puts DemoMode first in the route's chain; OperationId() names
+// the route in the API description.
 //
 // Handlers take (Call&, const Req&, Resp&) or (ReqMeta&, const Req&, Resp&)
 // and return Status. File() routes answer a file themselves
@@ -142,6 +143,7 @@ struct RouteSpec {
   std::string method;
   std::string path;
   std::string summary;
+  std::string operation_id;
   std::string tag;
   std::source_location where;
   bool guarded = false;
@@ -173,6 +175,8 @@ class [[nodiscard]] RouteBuilder {
       : router_(router), env_(env), spec_(std::move(spec)) {}
 
   RouteBuilder& Guarded() { return spec_.guarded = true, *this; }
+  // The operation id of the API description ("METHOD path" by default).
+  RouteBuilder& OperationId(std::string id) { return spec_.operation_id = std::move(id), *this; }
   RouteBuilder& NoToken() { return spec_.token = false, *this; }
   RouteBuilder& BindFirst() { return spec_.bind_first = true, *this; }
   RouteBuilder& Param(PathParam p) { return spec_.params.push_back(std::move(p)), *this; }

@@ -2,6 +2,7 @@
 // and requests are also readable as YAML under the same keys.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,8 +72,9 @@ struct UpdateResellerReq {
   static void Describe(common::RecordBuilder<UpdateResellerReq>& b);
 };
 
+// The discount, null when the operation failed.
 struct AddDiscountData {
-  struct base::Discount Discount;
+  std::optional<struct base::Discount> Discount;
   static void Describe(common::RecordBuilder<AddDiscountData>& b);
 };
 
@@ -86,8 +88,9 @@ struct ListDiscountTypesData {
   static void Describe(common::RecordBuilder<ListDiscountTypesData>& b);
 };
 
+// The entry, null when the operation failed.
 struct AddResellerData {
-  base::Reseller Reseller;
+  std::optional<base::Reseller> Reseller;
   static void Describe(common::RecordBuilder<AddResellerData>& b);
 };
 

@@ -57,13 +57,30 @@ Status MustChangeUser(const Result<int64_t>& n) {
   return Ok();
 }
 
+Result<int64_t> SetUserColumns(Session& s, std::string_view user_id,
+                               const std::vector<std::pair<std::string, SqlValue>>& columns) {
+  return s.UpdateColumns<User>(Query().Eq("id", user_id), columns);
+}
 Result<int64_t> SetUserColumns(NurvDB& db, std::string_view user_id,
                                const std::vector<std::pair<std::string, SqlValue>>& columns) {
-  return db.GetDBRaw().UpdateColumns<User>(Query().Eq("id", user_id), columns);
+  return SetUserColumns(db.GetDBRaw(), user_id, columns);
 }
 }  // namespace
 
 Status UpdateUser(NurvDB& db, const User& user) { return MustChangeUser(db.GetDBRaw().Updates(user)); }
+
+Status UpdateUserCurrencyOverride(NurvDB& db, std::string_view user_id,
+                                  const std::function<Status(std::vector<ExchangeOverride>&)>& change) {
+  return db.GetDBRaw().Transaction([&](Tx& tx) -> Status {
+    auto row = tx.Find<User>(Query().Select({"id", "currency_override"}).Eq("id", user_id).Limit(1).Lock());
+    if (!row) return Fail(nerr::DbError(row.error()));
+    if (row->empty()) return Fail(nerr::BadUser());
+    auto list = row->front().CurrencyOverrides<ExchangeOverride>();
+    if (!list) return Fail(nerr::SysError(list.error()));
+    if (auto st = change(*list); !st) return st;
+    return MustChangeUser(SetUserColumns(tx, user_id, {{"currency_override", Arg(common::ToJson(*list))}}));
+  });
+}
 
 Status EnableMfa(NurvDB& db, std::string_view user_id, std::string_view sealed_secret,
                  std::string_view hashed_backup_codes) {

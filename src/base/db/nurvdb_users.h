@@ -8,6 +8,7 @@
 // Thread safety: as NurvDB, any number of threads.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "base/core/req_meta.h"
 #include "base/core/user.h"
 #include "base/db/nurv_db.h"
+#include "base/model/exchange.h"
 #include "error/error.h"
 
 namespace nurv::base {
@@ -38,6 +40,14 @@ Result<bool> IsUserExist(NurvDB& db, std::string_view email);
 Result<bool> DeleteUserById(NurvDB& db, std::string_view id);
 // Sparse update of the live user; 2001 when no row changed.
 Status UpdateUser(NurvDB& db, const User& user);
+// Changes the user's rate overrides alone: the stored list is read with the
+// user's row locked, `change` edits it, and the list is written back in the
+// same transaction, so a concurrent change of the user (another override, a
+// new password) is kept. 2001 when no live user has the id; a stored list
+// that does not decode is 1006 and is left as it is; an error of `change`
+// writes nothing.
+Status UpdateUserCurrencyOverride(NurvDB& db, std::string_view user_id,
+                                  const std::function<Status(std::vector<ExchangeOverride>&)>& change);
 
 // Second factor. EnableMfa and DisableMfa answer 2001 when no live user
 // matched; the two updates of codes and devices succeed silently then.

@@ -217,3 +217,38 @@ TEST_F(UsersPg, SchemaOfUsersTokensAndNodes) {
 
 }  // namespace
 }  // namespace nurv::base
+
+namespace nurv::base {
+namespace {
+
+TEST_F(UsersPg, CurrencyOverrideChangesAloneOrNotAtAll) {
+  auto u = NewUser("fx@x.test");
+  auto add = [](std::vector<ExchangeOverride>& list) -> Status {
+    list.push_back(ExchangeOverride{"2024-05", {ExchangeOverrideRate{"CNY", 7}}});
+    return Ok();
+  };
+  EXPECT_EQ(UpdateUserCurrencyOverride(*nurv, "user-none", add).error().Code(), 2001);
+  ASSERT_TRUE(UpdateUserCurrencyOverride(*nurv, u.Id, add));
+  ASSERT_TRUE(UpdateUserCurrencyOverride(*nurv, u.Id, add));
+  EXPECT_EQ(GetUserById(*nurv, u.Id)->CurrencyOverrides<ExchangeOverride>()->size(), 2u);
+
+  // A failing change writes nothing.
+  auto failing = [](std::vector<ExchangeOverride>& list) -> Status {
+    list.clear();
+    return Fail(Error::Plain("no"));
+  };
+  EXPECT_FALSE(UpdateUserCurrencyOverride(*nurv, u.Id, failing));
+  EXPECT_EQ(GetUserById(*nurv, u.Id)->CurrencyOverrides<ExchangeOverride>()->size(), 2u);
+
+  // A stored list that does not decode is kept rather than overwritten.
+  ASSERT_TRUE(db.Exec(R"(UPDATE users SET currency_override = '{"date": 1}' WHERE id = ?)", u.Id));
+  auto r = UpdateUserCurrencyOverride(*nurv, u.Id, add);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().Code(), 1006);
+  auto raw = db.Exec("SELECT currency_override::text FROM users WHERE id = ?", u.Id);
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(raw->Text(0, 0), R"({"date": 1})");
+}
+
+}  // namespace
+}  // namespace nurv::base

@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "common/round.h"
@@ -157,7 +158,7 @@ std::pair<RateForCalc, double> ExchangeSet::Exchange(std::string_view ts, std::s
 Status ValidateExchangeOverrides(std::span<const ExchangeOverride> overrides) {
   for (const auto& o : overrides) {
     for (const auto& r : o.RateList) {
-      if (!(r.Rate > 0)) {
+      if (!(r.Rate > 0) || !std::isfinite(r.Rate)) {
         return Fail(nerr::BadRequest(Error::Plain(fmt::format(
             "exchange rate of {} on {} must be above 0, got {}", r.CurrencyCode, o.Date, r.Rate))));
       }

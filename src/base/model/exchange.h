@@ -88,8 +88,8 @@ struct ExchangeSet {
   const ExchangeByDate* GetRateByDate(std::string_view date) const;
 };
 
-// Refuses user rates that are not above 0 (they would be divided by): code
-// 1000 naming the date and currency. Whatever saves overrides checks with it.
+// Refuses user rates that are not finite numbers above 0 (they would be
+// divided by): code 1000 naming the date and currency. Whatever saves overrides checks with it.
 Status ValidateExchangeOverrides(std::span<const ExchangeOverride> overrides);
 
 // Builds the user's exchange set from the reference set (null when the

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
+
+#include <fmt/format.h>
 
 #include "base/contract/provider_registry.h"
 #include "common/json_writer.h"
+#include "error/nerr.h"
 
 namespace nurv::base {
 
@@ -56,9 +60,9 @@ std::optional<Error> FakeProvider::FailureOf(std::string_view op) const {
   return it->second;
 }
 
-void FakeProvider::Record(std::string_view op, std::string account_id, std::string request) {
+void FakeProvider::Record(std::string_view op, std::string account_id, std::string request, std::string user_id) {
   std::lock_guard lock(mu_);
-  calls_.push_back(Call{std::string(op), std::move(account_id), std::move(request)});
+  calls_.push_back(Call{std::string(op), std::move(account_id), std::move(request), std::move(user_id)});
 }
 
 std::vector<FakeProvider::Call> FakeProvider::Calls() const {
@@ -115,7 +119,7 @@ void FakeProvider::Init(const YAML::Node& boot, const std::shared_ptr<NurvDB>& d
 }
 
 Result<common::RawJson> FakeProvider::Action(const ReqMeta& meta, const ActionReq& req, const Account* account) {
-  Record("Action", (account ? account->Id : std::string()), common::ToJson(req));
+  Record("Action", (account ? account->Id : std::string()), common::ToJson(req), (account ? account->UserId : std::string()));
   if (auto err = FailureOf("Action")) return Fail(*err);
   if (OnAction) {
     return OnAction(meta, req, account);
@@ -124,7 +128,7 @@ Result<common::RawJson> FakeProvider::Action(const ReqMeta& meta, const ActionRe
 }
 
 Result<struct Discount> FakeProvider::AddDiscount(const ReqMeta& meta, const Account& account, const AddDiscountReq& req) {
-  Record("AddDiscount", account.Id, common::ToJson(req));
+  Record("AddDiscount", account.Id, common::ToJson(req), account.UserId);
   if (auto err = FailureOf("AddDiscount")) return Fail(*err);
   if (OnAddDiscount) {
     return OnAddDiscount(meta, account, req);
@@ -133,7 +137,7 @@ Result<struct Discount> FakeProvider::AddDiscount(const ReqMeta& meta, const Acc
 }
 
 Result<AccountPermissionWrap> FakeProvider::CheckAccountPermissions(const ReqMeta& meta, const CheckAccountPermissionsReq& req, const Account* account) {
-  Record("CheckAccountPermissions", (account ? account->Id : std::string()), common::ToJson(req));
+  Record("CheckAccountPermissions", (account ? account->Id : std::string()), common::ToJson(req), (account ? account->UserId : std::string()));
   if (auto err = FailureOf("CheckAccountPermissions")) return Fail(*err);
   if (OnCheckAccountPermissions) {
     return OnCheckAccountPermissions(meta, req, account);
@@ -142,7 +146,7 @@ Result<AccountPermissionWrap> FakeProvider::CheckAccountPermissions(const ReqMet
 }
 
 CredHealth FakeProvider::CheckCred(const ReqMeta& meta, const Account& account) {
-  Record("CheckCred", account.Id, std::string());
+  Record("CheckCred", account.Id, std::string(), account.UserId);
   if (OnCheckCred) {
     return OnCheckCred(meta, account);
   }
@@ -150,7 +154,7 @@ CredHealth FakeProvider::CheckCred(const ReqMeta& meta, const Account& account) 
 }
 
 Status FakeProvider::ClearBills(const ReqMeta& meta, const Account& account, const ClearABillReq& req) {
-  Record("ClearBills", account.Id, common::ToJson(req));
+  Record("ClearBills", account.Id, common::ToJson(req), account.UserId);
   if (auto err = FailureOf("ClearBills")) return Fail(*err);
   if (OnClearBills) {
     return OnClearBills(meta, account, req);
@@ -168,7 +172,7 @@ Result<Account> FakeProvider::CreateAccount(const ReqMeta& meta, const CreateAcc
 }
 
 Status FakeProvider::DecryptSensitive(const ReqMeta& meta, Account& account) {
-  Record("DecryptSensitive", account.Id, std::string());
+  Record("DecryptSensitive", account.Id, std::string(), account.UserId);
   if (auto err = FailureOf("DecryptSensitive")) return Fail(*err);
   if (OnDecryptSensitive) {
     return OnDecryptSensitive(meta, account);
@@ -177,7 +181,7 @@ Status FakeProvider::DecryptSensitive(const ReqMeta& meta, Account& account) {
 }
 
 Status FakeProvider::DeleteAccount(const ReqMeta& meta, const Account& account) {
-  Record("DeleteAccount", account.Id, std::string());
+  Record("DeleteAccount", account.Id, std::string(), account.UserId);
   if (auto err = FailureOf("DeleteAccount")) return Fail(*err);
   if (OnDeleteAccount) {
     return OnDeleteAccount(meta, account);
@@ -186,7 +190,7 @@ Status FakeProvider::DeleteAccount(const ReqMeta& meta, const Account& account) 
 }
 
 Status FakeProvider::DisableDiscount(const ReqMeta& meta, const Account& account, std::string_view id) {
-  Record("DisableDiscount", account.Id, common::ToJson(std::string(id)));
+  Record("DisableDiscount", account.Id, common::ToJson(std::string(id)), account.UserId);
   if (auto err = FailureOf("DisableDiscount")) return Fail(*err);
   if (OnDisableDiscount) {
     return OnDisableDiscount(meta, account, id);
@@ -195,7 +199,7 @@ Status FakeProvider::DisableDiscount(const ReqMeta& meta, const Account& account
 }
 
 Result<EditTagResourceStateList> FakeProvider::EditResourceTag(const ReqMeta& meta, const Account& account, const EditTagReq& req) {
-  Record("EditResourceTag", account.Id, common::ToJson(req));
+  Record("EditResourceTag", account.Id, common::ToJson(req), account.UserId);
   if (auto err = FailureOf("EditResourceTag")) return Fail(*err);
   if (OnEditResourceTag) {
     return OnEditResourceTag(meta, account, req);
@@ -204,7 +208,7 @@ Result<EditTagResourceStateList> FakeProvider::EditResourceTag(const ReqMeta& me
 }
 
 Status FakeProvider::EnableDiscount(const ReqMeta& meta, const Account& account, std::string_view id) {
-  Record("EnableDiscount", account.Id, common::ToJson(std::string(id)));
+  Record("EnableDiscount", account.Id, common::ToJson(std::string(id)), account.UserId);
   if (auto err = FailureOf("EnableDiscount")) return Fail(*err);
   if (OnEnableDiscount) {
     return OnEnableDiscount(meta, account, id);
@@ -213,7 +217,7 @@ Status FakeProvider::EnableDiscount(const ReqMeta& meta, const Account& account,
 }
 
 Status FakeProvider::EncryptSensitive(const ReqMeta& meta, Account& account) {
-  Record("EncryptSensitive", account.Id, std::string());
+  Record("EncryptSensitive", account.Id, std::string(), account.UserId);
   if (auto err = FailureOf("EncryptSensitive")) return Fail(*err);
   if (OnEncryptSensitive) {
     return OnEncryptSensitive(meta, account);
@@ -222,7 +226,7 @@ Status FakeProvider::EncryptSensitive(const ReqMeta& meta, Account& account) {
 }
 
 Status FakeProvider::ExportBills(const ReqMeta& meta, const Account& account, const ExportBillsReq& req) {
-  Record("ExportBills", account.Id, common::ToJson(req));
+  Record("ExportBills", account.Id, common::ToJson(req), account.UserId);
   if (auto err = FailureOf("ExportBills")) return Fail(*err);
   if (OnExportBills) {
     return OnExportBills(meta, account, req);
@@ -231,7 +235,7 @@ Status FakeProvider::ExportBills(const ReqMeta& meta, const Account& account, co
 }
 
 Result<ABill> FakeProvider::GetAccountServerBill(const ReqMeta& meta, const Account& account) {
-  Record("GetAccountServerBill", account.Id, std::string());
+  Record("GetAccountServerBill", account.Id, std::string(), account.UserId);
   if (auto err = FailureOf("GetAccountServerBill")) return Fail(*err);
   if (OnGetAccountServerBill) {
     return OnGetAccountServerBill(meta, account);
@@ -240,7 +244,7 @@ Result<ABill> FakeProvider::GetAccountServerBill(const ReqMeta& meta, const Acco
 }
 
 Result<ABalance> FakeProvider::GetBalance(const ReqMeta& meta, const Account& account) {
-  Record("GetBalance", account.Id, std::string());
+  Record("GetBalance", account.Id, std::string(), account.UserId);
   if (auto err = FailureOf("GetBalance")) return Fail(*err);
   if (OnGetBalance) {
     return OnGetBalance(meta, account);
@@ -249,7 +253,7 @@ Result<ABalance> FakeProvider::GetBalance(const ReqMeta& meta, const Account& ac
 }
 
 Result<ABillStatus> FakeProvider::GetBillStatus(const ReqMeta& meta, const Account& account, std::string_view month) {
-  Record("GetBillStatus", account.Id, common::ToJson(std::string(month)));
+  Record("GetBillStatus", account.Id, common::ToJson(std::string(month)), account.UserId);
   if (auto err = FailureOf("GetBillStatus")) return Fail(*err);
   if (OnGetBillStatus) {
     return OnGetBillStatus(meta, account, month);
@@ -258,7 +262,7 @@ Result<ABillStatus> FakeProvider::GetBillStatus(const ReqMeta& meta, const Accou
 }
 
 Result<struct Discount> FakeProvider::GetDiscount(const ReqMeta& meta, const Account& account, std::string_view id) {
-  Record("GetDiscount", account.Id, common::ToJson(std::string(id)));
+  Record("GetDiscount", account.Id, common::ToJson(std::string(id)), account.UserId);
   if (auto err = FailureOf("GetDiscount")) return Fail(*err);
   if (OnGetDiscount) {
     return OnGetDiscount(meta, account, id);
@@ -267,7 +271,7 @@ Result<struct Discount> FakeProvider::GetDiscount(const ReqMeta& meta, const Acc
 }
 
 Result<RBillList> FakeProvider::GetRBillHistory(const ReqMeta& meta, const Account& account, const GetRBillHistoryReq& req) {
-  Record("GetRBillHistory", account.Id, common::ToJson(req));
+  Record("GetRBillHistory", account.Id, common::ToJson(req), account.UserId);
   if (auto err = FailureOf("GetRBillHistory")) return Fail(*err);
   if (OnGetRBillHistory) {
     return OnGetRBillHistory(meta, account, req);
@@ -276,7 +280,7 @@ Result<RBillList> FakeProvider::GetRBillHistory(const ReqMeta& meta, const Accou
 }
 
 Result<std::vector<UsageUtil>> FakeProvider::GetResourceMetricsLastV2(const ReqMeta& meta, const Account& account, const GetResourceMetricsLastReqV2& req) {
-  Record("GetResourceMetricsLastV2", account.Id, common::ToJson(req));
+  Record("GetResourceMetricsLastV2", account.Id, common::ToJson(req), account.UserId);
   if (auto err = FailureOf("GetResourceMetricsLastV2")) return Fail(*err);
   if (OnGetResourceMetricsLastV2) {
     return OnGetResourceMetricsLastV2(meta, account, req);
@@ -285,7 +289,7 @@ Result<std::vector<UsageUtil>> FakeProvider::GetResourceMetricsLastV2(const ReqM
 }
 
 Result<MetricsSet> FakeProvider::GetResourceMetricsV2(const ReqMeta& meta, const Account& account, const GetResourceMetricsReqV2& req) {
-  Record("GetResourceMetricsV2", account.Id, common::ToJson(req));
+  Record("GetResourceMetricsV2", account.Id, common::ToJson(req), account.UserId);
   if (auto err = FailureOf("GetResourceMetricsV2")) return Fail(*err);
   if (OnGetResourceMetricsV2) {
     return OnGetResourceMetricsV2(meta, account, req);
@@ -294,7 +298,7 @@ Result<MetricsSet> FakeProvider::GetResourceMetricsV2(const ReqMeta& meta, const
 }
 
 Result<SankeyChart> FakeProvider::GetSankeyChart(const ReqMeta& meta, const Account& account, const GetABillSankeyReq& req) {
-  Record("GetSankeyChart", account.Id, common::ToJson(req));
+  Record("GetSankeyChart", account.Id, common::ToJson(req), account.UserId);
   if (auto err = FailureOf("GetSankeyChart")) return Fail(*err);
   if (OnGetSankeyChart) {
     return OnGetSankeyChart(meta, account, req);
@@ -303,7 +307,7 @@ Result<SankeyChart> FakeProvider::GetSankeyChart(const ReqMeta& meta, const Acco
 }
 
 Result<VTagMappingAccountDetail> FakeProvider::GetVTagMappingAccountDetail(const ReqMeta& meta, const Account& account, const GetVTagMappingAccountDetailReq& req) {
-  Record("GetVTagMappingAccountDetail", account.Id, common::ToJson(req));
+  Record("GetVTagMappingAccountDetail", account.Id, common::ToJson(req), account.UserId);
   if (auto err = FailureOf("GetVTagMappingAccountDetail")) return Fail(*err);
   if (OnGetVTagMappingAccountDetail) {
     return OnGetVTagMappingAccountDetail(meta, account, req);
@@ -312,7 +316,7 @@ Result<VTagMappingAccountDetail> FakeProvider::GetVTagMappingAccountDetail(const
 }
 
 Result<VTagMappingGroupDetail> FakeProvider::GetVTagMappingGroupDetail(const ReqMeta& meta, const Account& account, const GetVTagMappingGroupDetailReq& req) {
-  Record("GetVTagMappingGroupDetail", account.Id, common::ToJson(req));
+  Record("GetVTagMappingGroupDetail", account.Id, common::ToJson(req), account.UserId);
   if (auto err = FailureOf("GetVTagMappingGroupDetail")) return Fail(*err);
   if (OnGetVTagMappingGroupDetail) {
     return OnGetVTagMappingGroupDetail(meta, account, req);
@@ -321,7 +325,7 @@ Result<VTagMappingGroupDetail> FakeProvider::GetVTagMappingGroupDetail(const Req
 }
 
 bool FakeProvider::HasResourceBill(const Account& account) {
-  Record("HasResourceBill", account.Id, std::string());
+  Record("HasResourceBill", account.Id, std::string(), account.UserId);
   if (OnHasResourceBill) {
     return OnHasResourceBill(account);
   }
@@ -353,7 +357,7 @@ bool FakeProvider::IsDiscountSupported() {
 }
 
 Result<bool> FakeProvider::IsFilterSupported(const ReqMeta& meta, const Account& account) {
-  Record("IsFilterSupported", account.Id, std::string());
+  Record("IsFilterSupported", account.Id, std::string(), account.UserId);
   if (auto err = FailureOf("IsFilterSupported")) return Fail(*err);
   if (OnIsFilterSupported) {
     return OnIsFilterSupported(meta, account);
@@ -387,7 +391,7 @@ Result<AccountPermissionWrap> FakeProvider::ListAccountPermissions(const ReqMeta
 }
 
 Result<std::pair<AccountServerListV2, AccountServerListStatV2>> FakeProvider::ListAccountServersV2(const ReqMeta& meta, const Account& account, std::string_view currency) {
-  Record("ListAccountServersV2", account.Id, common::ToJson(std::string(currency)));
+  Record("ListAccountServersV2", account.Id, common::ToJson(std::string(currency)), account.UserId);
   if (auto err = FailureOf("ListAccountServersV2")) return Fail(*err);
   if (OnListAccountServersV2) {
     return OnListAccountServersV2(meta, account, currency);
@@ -396,7 +400,7 @@ Result<std::pair<AccountServerListV2, AccountServerListStatV2>> FakeProvider::Li
 }
 
 Result<GroupDimList> FakeProvider::ListBillGroupDims(const ReqMeta& meta, const Account& account, const GetABillGroupDimReq& req) {
-  Record("ListBillGroupDims", account.Id, common::ToJson(req));
+  Record("ListBillGroupDims", account.Id, common::ToJson(req), account.UserId);
   if (auto err = FailureOf("ListBillGroupDims")) return Fail(*err);
   if (OnListBillGroupDims) {
     return OnListBillGroupDims(meta, account, req);
@@ -405,7 +409,7 @@ Result<GroupDimList> FakeProvider::ListBillGroupDims(const ReqMeta& meta, const 
 }
 
 Result<std::vector<GroupDimByMonth>> FakeProvider::ListBillGroupDimsByMonth(const ReqMeta& meta, const Account& account, const GetABillGroupDimByMonthReq& req) {
-  Record("ListBillGroupDimsByMonth", account.Id, common::ToJson(req));
+  Record("ListBillGroupDimsByMonth", account.Id, common::ToJson(req), account.UserId);
   if (auto err = FailureOf("ListBillGroupDimsByMonth")) return Fail(*err);
   if (OnListBillGroupDimsByMonth) {
     return OnListBillGroupDimsByMonth(meta, account, req);
@@ -414,7 +418,7 @@ Result<std::vector<GroupDimByMonth>> FakeProvider::ListBillGroupDimsByMonth(cons
 }
 
 Result<GroupKeyList> FakeProvider::ListBillGroupKeys(const ReqMeta& meta, const Account& account, const ListBillGroupKeysReq& req) {
-  Record("ListBillGroupKeys", account.Id, common::ToJson(req));
+  Record("ListBillGroupKeys", account.Id, common::ToJson(req), account.UserId);
   if (auto err = FailureOf("ListBillGroupKeys")) return Fail(*err);
   if (OnListBillGroupKeys) {
     return OnListBillGroupKeys(meta, account, req);
@@ -432,7 +436,7 @@ Result<std::vector<std::string>> FakeProvider::ListBillGroups(const ReqMeta& met
 }
 
 Result<std::vector<std::string>> FakeProvider::ListBillTagKeys(const ReqMeta& meta, const Account& account, const ListBillTagKeysReq& req) {
-  Record("ListBillTagKeys", account.Id, common::ToJson(req));
+  Record("ListBillTagKeys", account.Id, common::ToJson(req), account.UserId);
   if (auto err = FailureOf("ListBillTagKeys")) return Fail(*err);
   if (OnListBillTagKeys) {
     return OnListBillTagKeys(meta, account, req);
@@ -441,7 +445,7 @@ Result<std::vector<std::string>> FakeProvider::ListBillTagKeys(const ReqMeta& me
 }
 
 Result<ABillList> FakeProvider::ListBills(const ReqMeta& meta, const Account& account, const ListABillReq& req) {
-  Record("ListBills", account.Id, common::ToJson(req));
+  Record("ListBills", account.Id, common::ToJson(req), account.UserId);
   if (auto err = FailureOf("ListBills")) return Fail(*err);
   if (OnListBills) {
     return OnListBills(meta, account, req);
@@ -459,7 +463,7 @@ Result<std::vector<DiscountType>> FakeProvider::ListDiscountTypes(const ReqMeta&
 }
 
 Result<std::vector<struct Discount>> FakeProvider::ListDiscounts(const ReqMeta& meta, const Account& account) {
-  Record("ListDiscounts", account.Id, std::string());
+  Record("ListDiscounts", account.Id, std::string(), account.UserId);
   if (auto err = FailureOf("ListDiscounts")) return Fail(*err);
   if (OnListDiscounts) {
     return OnListDiscounts(meta, account);
@@ -468,7 +472,7 @@ Result<std::vector<struct Discount>> FakeProvider::ListDiscounts(const ReqMeta& 
 }
 
 Result<std::vector<std::string>> FakeProvider::ListNrn(const ReqMeta& meta, const Account& account, std::string_view month, const std::vector<Dimension>& dims, const Tags* tags) {
-  Record("ListNrn", account.Id, NrnRequestJson(month, dims, tags));
+  Record("ListNrn", account.Id, NrnRequestJson(month, dims, tags), account.UserId);
   if (auto err = FailureOf("ListNrn")) return Fail(*err);
   if (OnListNrn) {
     return OnListNrn(meta, account, month, dims, tags);
@@ -477,7 +481,7 @@ Result<std::vector<std::string>> FakeProvider::ListNrn(const ReqMeta& meta, cons
 }
 
 Result<RBillSimpleList> FakeProvider::ListRBillSimple(const ReqMeta& meta, const Account& account, const ListRBillSimpleReq& req) {
-  Record("ListRBillSimple", account.Id, common::ToJson(req));
+  Record("ListRBillSimple", account.Id, common::ToJson(req), account.UserId);
   if (auto err = FailureOf("ListRBillSimple")) return Fail(*err);
   if (OnListRBillSimple) {
     return OnListRBillSimple(meta, account, req);
@@ -486,7 +490,7 @@ Result<RBillSimpleList> FakeProvider::ListRBillSimple(const ReqMeta& meta, const
 }
 
 Result<RBillSummaryList> FakeProvider::ListRBillSummary(const ReqMeta& meta, const Account& account, const ListRBillSummaryReq& req) {
-  Record("ListRBillSummary", account.Id, common::ToJson(req));
+  Record("ListRBillSummary", account.Id, common::ToJson(req), account.UserId);
   if (auto err = FailureOf("ListRBillSummary")) return Fail(*err);
   if (OnListRBillSummary) {
     return OnListRBillSummary(meta, account, req);
@@ -495,7 +499,7 @@ Result<RBillSummaryList> FakeProvider::ListRBillSummary(const ReqMeta& meta, con
 }
 
 Result<RBillList> FakeProvider::ListRBills(const ReqMeta& meta, const Account& account, const ListRBillsReq& req) {
-  Record("ListRBills", account.Id, common::ToJson(req));
+  Record("ListRBills", account.Id, common::ToJson(req), account.UserId);
   if (auto err = FailureOf("ListRBills")) return Fail(*err);
   if (OnListRBills) {
     return OnListRBills(meta, account, req);
@@ -504,7 +508,7 @@ Result<RBillList> FakeProvider::ListRBills(const ReqMeta& meta, const Account& a
 }
 
 Result<ResourceDims> FakeProvider::ListResourceDims(const ReqMeta& meta, const Account& account) {
-  Record("ListResourceDims", account.Id, std::string());
+  Record("ListResourceDims", account.Id, std::string(), account.UserId);
   if (auto err = FailureOf("ListResourceDims")) return Fail(*err);
   if (OnListResourceDims) {
     return OnListResourceDims(meta, account);
@@ -513,7 +517,7 @@ Result<ResourceDims> FakeProvider::ListResourceDims(const ReqMeta& meta, const A
 }
 
 Result<std::vector<MetricsMeta>> FakeProvider::ListResourceMetricsMetaV2(const ReqMeta& meta, const Account& account, std::string_view service_code) {
-  Record("ListResourceMetricsMetaV2", account.Id, common::ToJson(std::string(service_code)));
+  Record("ListResourceMetricsMetaV2", account.Id, common::ToJson(std::string(service_code)), account.UserId);
   if (auto err = FailureOf("ListResourceMetricsMetaV2")) return Fail(*err);
   if (OnListResourceMetricsMetaV2) {
     return OnListResourceMetricsMetaV2(meta, account, service_code);
@@ -522,7 +526,7 @@ Result<std::vector<MetricsMeta>> FakeProvider::ListResourceMetricsMetaV2(const R
 }
 
 Result<ResourcePage> FakeProvider::ListResources(const ReqMeta& meta, const Account& account, const ListResourcesReq& req) {
-  Record("ListResources", account.Id, common::ToJson(req));
+  Record("ListResources", account.Id, common::ToJson(req), account.UserId);
   if (auto err = FailureOf("ListResources")) return Fail(*err);
   if (OnListResources) {
     return OnListResources(meta, account, req);
@@ -531,7 +535,7 @@ Result<ResourcePage> FakeProvider::ListResources(const ReqMeta& meta, const Acco
 }
 
 Result<std::vector<ResourceWithoutTag>> FakeProvider::ListUntaggedResource(const ReqMeta& meta, const Account& account, const ListUntaggedResourceAsCsvReq& req) {
-  Record("ListUntaggedResource", account.Id, common::ToJson(req));
+  Record("ListUntaggedResource", account.Id, common::ToJson(req), account.UserId);
   if (auto err = FailureOf("ListUntaggedResource")) return Fail(*err);
   if (OnListUntaggedResource) {
     return OnListUntaggedResource(meta, account, req);
@@ -540,7 +544,7 @@ Result<std::vector<ResourceWithoutTag>> FakeProvider::ListUntaggedResource(const
 }
 
 Result<UsageList> FakeProvider::ListUsage(const ReqMeta& meta, const Account& account, const ListUsageReq& req) {
-  Record("ListUsage", account.Id, common::ToJson(req));
+  Record("ListUsage", account.Id, common::ToJson(req), account.UserId);
   if (auto err = FailureOf("ListUsage")) return Fail(*err);
   if (OnListUsage) {
     return OnListUsage(meta, account, req);
@@ -549,7 +553,7 @@ Result<UsageList> FakeProvider::ListUsage(const ReqMeta& meta, const Account& ac
 }
 
 Result<UsageV2List> FakeProvider::ListUsageV2(const ReqMeta& meta, const Account& account, const ListUsageReqV2& req) {
-  Record("ListUsageV2", account.Id, common::ToJson(req));
+  Record("ListUsageV2", account.Id, common::ToJson(req), account.UserId);
   if (auto err = FailureOf("ListUsageV2")) return Fail(*err);
   if (OnListUsageV2) {
     return OnListUsageV2(meta, account, req);
@@ -558,7 +562,7 @@ Result<UsageV2List> FakeProvider::ListUsageV2(const ReqMeta& meta, const Account
 }
 
 Result<std::pair<VTagResourceList, int64_t>> FakeProvider::ListVTagResourceRaw(const ReqMeta& meta, const Account& account, const ListVTagResourceRawReq& req) {
-  Record("ListVTagResourceRaw", account.Id, common::ToJson(req));
+  Record("ListVTagResourceRaw", account.Id, common::ToJson(req), account.UserId);
   if (auto err = FailureOf("ListVTagResourceRaw")) return Fail(*err);
   if (OnListVTagResourceRaw) {
     return OnListVTagResourceRaw(meta, account, req);
@@ -567,7 +571,7 @@ Result<std::pair<VTagResourceList, int64_t>> FakeProvider::ListVTagResourceRaw(c
 }
 
 Result<std::pair<VTagResourceList, int64_t>> FakeProvider::ListVTagResourceWithGroup(const ReqMeta& meta, const Account& account, const ListVTagResourceWithGroupReq& req) {
-  Record("ListVTagResourceWithGroup", account.Id, common::ToJson(req));
+  Record("ListVTagResourceWithGroup", account.Id, common::ToJson(req), account.UserId);
   if (auto err = FailureOf("ListVTagResourceWithGroup")) return Fail(*err);
   if (OnListVTagResourceWithGroup) {
     return OnListVTagResourceWithGroup(meta, account, req);
@@ -576,7 +580,7 @@ Result<std::pair<VTagResourceList, int64_t>> FakeProvider::ListVTagResourceWithG
 }
 
 Status FakeProvider::NurvAction(const ReqMeta& meta, const Account& account, const NurvActionReq& req, const NewRecorderF& new_recorder) {
-  Record("NurvAction", account.Id, common::ToJson(req));
+  Record("NurvAction", account.Id, common::ToJson(req), account.UserId);
   if (auto err = FailureOf("NurvAction")) return Fail(*err);
   if (OnNurvAction) {
     return OnNurvAction(meta, account, req, new_recorder);
@@ -585,7 +589,7 @@ Status FakeProvider::NurvAction(const ReqMeta& meta, const Account& account, con
 }
 
 Result<std::string> FakeProvider::PeltaReportV1(const ReqMeta& meta, const Account& account, const PeltaReportReq& req) {
-  Record("PeltaReportV1", account.Id, common::ToJson(req));
+  Record("PeltaReportV1", account.Id, common::ToJson(req), account.UserId);
   if (auto err = FailureOf("PeltaReportV1")) return Fail(*err);
   if (OnPeltaReportV1) {
     return OnPeltaReportV1(meta, account, req);
@@ -594,7 +598,7 @@ Result<std::string> FakeProvider::PeltaReportV1(const ReqMeta& meta, const Accou
 }
 
 Status FakeProvider::PurgeBills(const ReqMeta& meta, const Account& account, const PurgeABillReq& req) {
-  Record("PurgeBills", account.Id, common::ToJson(req));
+  Record("PurgeBills", account.Id, common::ToJson(req), account.UserId);
   if (auto err = FailureOf("PurgeBills")) return Fail(*err);
   if (OnPurgeBills) {
     return OnPurgeBills(meta, account, req);
@@ -603,7 +607,7 @@ Status FakeProvider::PurgeBills(const ReqMeta& meta, const Account& account, con
 }
 
 Status FakeProvider::RemoveDiscount(const ReqMeta& meta, const Account& account, std::string_view id) {
-  Record("RemoveDiscount", account.Id, common::ToJson(std::string(id)));
+  Record("RemoveDiscount", account.Id, common::ToJson(std::string(id)), account.UserId);
   if (auto err = FailureOf("RemoveDiscount")) return Fail(*err);
   if (OnRemoveDiscount) {
     return OnRemoveDiscount(meta, account, id);
@@ -612,7 +616,7 @@ Status FakeProvider::RemoveDiscount(const ReqMeta& meta, const Account& account,
 }
 
 void FakeProvider::RemoveSensitive(Account& account) {
-  Record("RemoveSensitive", account.Id, std::string());
+  Record("RemoveSensitive", account.Id, std::string(), account.UserId);
   if (OnRemoveSensitive) {
     OnRemoveSensitive(account);
     return;
@@ -621,7 +625,7 @@ void FakeProvider::RemoveSensitive(Account& account) {
 }
 
 Status FakeProvider::SyncBills(const ReqMeta& meta, const Account& account, const SyncBillsReq& req) {
-  Record("SyncBills", account.Id, common::ToJson(req));
+  Record("SyncBills", account.Id, common::ToJson(req), account.UserId);
   if (auto err = FailureOf("SyncBills")) return Fail(*err);
   if (OnSyncBills) {
     return OnSyncBills(meta, account, req);
@@ -630,7 +634,7 @@ Status FakeProvider::SyncBills(const ReqMeta& meta, const Account& account, cons
 }
 
 Result<base::TagKeySummary> FakeProvider::TagKeySummary(const ReqMeta& meta, const Account& account, std::string_view key) {
-  Record("TagKeySummary", account.Id, common::ToJson(std::string(key)));
+  Record("TagKeySummary", account.Id, common::ToJson(std::string(key)), account.UserId);
   if (auto err = FailureOf("TagKeySummary")) return Fail(*err);
   if (OnTagKeySummary) {
     return OnTagKeySummary(meta, account, key);
@@ -639,7 +643,7 @@ Result<base::TagKeySummary> FakeProvider::TagKeySummary(const ReqMeta& meta, con
 }
 
 Result<base::TagSummary> FakeProvider::TagSummary(const ReqMeta& meta, const Account& account) {
-  Record("TagSummary", account.Id, std::string());
+  Record("TagSummary", account.Id, std::string(), account.UserId);
   if (auto err = FailureOf("TagSummary")) return Fail(*err);
   if (OnTagSummary) {
     return OnTagSummary(meta, account);
@@ -648,7 +652,7 @@ Result<base::TagSummary> FakeProvider::TagSummary(const ReqMeta& meta, const Acc
 }
 
 Status FakeProvider::TagVTagResource(const ReqMeta& meta, const Account& account, const TagVTagResourceReq& req) {
-  Record("TagVTagResource", account.Id, common::ToJson(req));
+  Record("TagVTagResource", account.Id, common::ToJson(req), account.UserId);
   if (auto err = FailureOf("TagVTagResource")) return Fail(*err);
   if (OnTagVTagResource) {
     return OnTagVTagResource(meta, account, req);
@@ -657,7 +661,7 @@ Status FakeProvider::TagVTagResource(const ReqMeta& meta, const Account& account
 }
 
 Result<Account> FakeProvider::UpdateAccount(const ReqMeta& meta, const Account& account, const UpdateAccountReq& req) {
-  Record("UpdateAccount", account.Id, common::ToJson(req));
+  Record("UpdateAccount", account.Id, common::ToJson(req), account.UserId);
   if (auto err = FailureOf("UpdateAccount")) return Fail(*err);
   if (OnUpdateAccount) {
     return OnUpdateAccount(meta, account, req);
@@ -666,7 +670,7 @@ Result<Account> FakeProvider::UpdateAccount(const ReqMeta& meta, const Account& 
 }
 
 Result<struct Discount> FakeProvider::UpdateDiscount(const ReqMeta& meta, const Account& account, const UpdateDiscountReq& req) {
-  Record("UpdateDiscount", account.Id, common::ToJson(req));
+  Record("UpdateDiscount", account.Id, common::ToJson(req), account.UserId);
   if (auto err = FailureOf("UpdateDiscount")) return Fail(*err);
   if (OnUpdateDiscount) {
     return OnUpdateDiscount(meta, account, req);
@@ -675,7 +679,7 @@ Result<struct Discount> FakeProvider::UpdateDiscount(const ReqMeta& meta, const 
 }
 
 Status FakeProvider::UpdateRawBill(const ReqMeta& meta, const Account& account, const UpdateRawBillReq& req) {
-  Record("UpdateRawBill", account.Id, common::ToJson(req));
+  Record("UpdateRawBill", account.Id, common::ToJson(req), account.UserId);
   if (auto err = FailureOf("UpdateRawBill")) return Fail(*err);
   if (OnUpdateRawBill) {
     return OnUpdateRawBill(meta, account, req);
@@ -684,7 +688,7 @@ Status FakeProvider::UpdateRawBill(const ReqMeta& meta, const Account& account, 
 }
 
 Status FakeProvider::UpdateRawBillFile(const ReqMeta& meta, const Account& account, std::string_view content, std::string_view file_name) {
-  Record("UpdateRawBillFile", account.Id, common::ToJson(std::string(file_name)));
+  Record("UpdateRawBillFile", account.Id, common::ToJson(std::string(file_name)), account.UserId);
   if (auto err = FailureOf("UpdateRawBillFile")) return Fail(*err);
   if (OnUpdateRawBillFile) {
     return OnUpdateRawBillFile(meta, account, content, file_name);
@@ -706,6 +710,188 @@ ScopedProvider::~ScopedProvider() {
   } else {
     UnRegister(name_);
   }
+}
+
+}  // namespace nurv::base
+
+// ---- Canned discount and reseller operations ----------------------------------
+
+namespace nurv::base {
+
+// Records of one kind by account; every look-up is by id and account, so a
+// record of another account counts as absent. Thread-safe.
+template <class T>
+class FakeStore {
+ public:
+  T Add(std::string_view prefix, const Account& account, T item) {
+    std::lock_guard lock(mu_);
+    item.Id = fmt::format("{}-{}", prefix, ++next_);
+    item.AccountId = account.Id;
+    item.AccountName = account.Name;
+    item.AccountType = account.Type;
+    items_.push_back(item);
+    return item;
+  }
+  // Runs `fn` on the account's record of that id; false when there is none.
+  bool With(const Account& account, std::string_view id, const std::function<void(T&)>& fn) {
+    std::lock_guard lock(mu_);
+    for (auto& item : items_) {
+      if (item.Id == id && item.AccountId == account.Id) {
+        fn(item);
+        return true;
+      }
+    }
+    return false;
+  }
+  std::vector<T> Of(const Account& account) {
+    std::lock_guard lock(mu_);
+    std::vector<T> out;
+    for (const auto& item : items_) {
+      if (item.AccountId == account.Id) out.push_back(item);
+    }
+    return out;
+  }
+  void Remove(const Account& account, std::string_view id) {
+    std::lock_guard lock(mu_);
+    std::erase_if(items_, [&](const T& item) { return item.Id == id && item.AccountId == account.Id; });
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<T> items_;  // guarded by mu_
+  int next_ = 0;          // guarded by mu_
+};
+
+void FakeProvider::UseDiscountStore(std::vector<DiscountType> types) {
+  auto store = std::make_shared<FakeStore<struct Discount>>();
+  OnIsDiscountSupported = [] { return true; };
+  OnListDiscountTypes = [types = std::move(types)](const ReqMeta&) -> Result<std::vector<DiscountType>> {
+    return types;
+  };
+  OnAddDiscount = [store](const ReqMeta&, const Account& a, const AddDiscountReq& req) -> Result<struct Discount> {
+    struct Discount d;
+    d.Enabled = req.Enabled;
+    d.Type = req.Type;
+    d.Version = "v1";
+    d.Desc = req.Desc;
+    d.Duration = req.Duration;
+    d.Detail = req.Detail;
+    return store->Add("discount", a, std::move(d));
+  };
+  OnUpdateDiscount = [store](const ReqMeta&, const Account& a, const UpdateDiscountReq& req) -> Result<struct Discount> {
+    struct Discount out;
+    bool found = store->With(a, req.Id, [&](struct Discount& d) {
+      d.Desc = req.Desc;
+      d.Duration = req.Duration;
+      d.Detail = req.Detail;
+      out = d;
+    });
+    if (!found) return Fail(nerr::BadDiscount());
+    return out;
+  };
+  OnGetDiscount = [store](const ReqMeta&, const Account& a, std::string_view id) -> Result<struct Discount> {
+    struct Discount out;
+    if (!store->With(a, id, [&](struct Discount& d) { out = d; })) return Fail(nerr::BadDiscount());
+    return out;
+  };
+  OnListDiscounts = [store](const ReqMeta&, const Account& a) -> Result<std::vector<struct Discount>> {
+    return store->Of(a);
+  };
+  OnRemoveDiscount = [store](const ReqMeta&, const Account& a, std::string_view id) -> Status {
+    store->Remove(a, id);
+    return Ok();
+  };
+  auto set_enabled = [store](bool enabled) {
+    return [store, enabled](const ReqMeta&, const Account& a, std::string_view id) -> Status {
+      (void)store->With(a, id, [&](struct Discount& d) { d.Enabled = enabled; });
+      return Ok();
+    };
+  };
+  OnEnableDiscount = set_enabled(true);
+  OnDisableDiscount = set_enabled(false);
+}
+
+FakeResellerProvider::FakeResellerProvider(Def def, bool supported, std::string section)
+    : FakeProvider(std::move(def), std::move(section)),
+      supported_(supported),
+      store_(std::make_shared<FakeStore<Reseller>>()) {}
+
+std::shared_ptr<FakeResellerProvider> FakeResellerProvider::Of(std::string_view name_or_dir, bool supported) {
+  auto plain = FakeProvider::Of(name_or_dir);
+  if (!plain) return nullptr;
+  return std::make_shared<FakeResellerProvider>(*plain->GetDef(), supported);
+}
+
+namespace {
+Error ResellerNotFound() { return nerr::New("reseller not found"); }
+}  // namespace
+
+Result<Reseller> FakeResellerProvider::AddReseller(const ReqMeta&, const Account& account, const AddResellerReq& req) {
+  Record("AddReseller", account.Id, common::ToJson(req), account.UserId);
+  if (auto err = FailureOf("AddReseller")) return Fail(*err);
+  Reseller r;
+  r.Enabled = req.Enabled;
+  r.Desc = req.Desc;
+  r.Duration = req.Duration;
+  r.Factor = req.Factor;
+  return store_->Add("reseller", account, std::move(r));
+}
+
+Status FakeResellerProvider::SetEnabled(std::string_view op, const Account& account, std::string_view id,
+                                        bool enabled) {
+  Record(op, account.Id, common::ToJson(std::string(id)), account.UserId);
+  if (auto err = FailureOf(op)) return Fail(*err);
+  (void)store_->With(account, id, [&](Reseller& r) { r.Enabled = enabled; });
+  return Ok();
+}
+
+Status FakeResellerProvider::DisableReseller(const ReqMeta&, const Account& account, std::string_view id) {
+  return SetEnabled("DisableReseller", account, id, false);
+}
+
+Status FakeResellerProvider::EnableReseller(const ReqMeta&, const Account& account, std::string_view id) {
+  return SetEnabled("EnableReseller", account, id, true);
+}
+
+Result<Reseller> FakeResellerProvider::GetReseller(const ReqMeta&, const Account& account, std::string_view id) {
+  Record("GetReseller", account.Id, common::ToJson(std::string(id)), account.UserId);
+  if (auto err = FailureOf("GetReseller")) return Fail(*err);
+  Reseller out;
+  if (!store_->With(account, id, [&](Reseller& r) { out = r; })) return Fail(ResellerNotFound());
+  return out;
+}
+
+bool FakeResellerProvider::IsResellerSupported() {
+  Record("IsResellerSupported", std::string(), std::string());
+  return supported_;
+}
+
+Result<std::vector<Reseller>> FakeResellerProvider::ListResellers(const ReqMeta&, const Account& account) {
+  Record("ListResellers", account.Id, std::string(), account.UserId);
+  if (auto err = FailureOf("ListResellers")) return Fail(*err);
+  return store_->Of(account);
+}
+
+Status FakeResellerProvider::RemoveReseller(const ReqMeta&, const Account& account, std::string_view id) {
+  Record("RemoveReseller", account.Id, common::ToJson(std::string(id)), account.UserId);
+  if (auto err = FailureOf("RemoveReseller")) return Fail(*err);
+  store_->Remove(account, id);
+  return Ok();
+}
+
+Result<Reseller> FakeResellerProvider::UpdateReseller(const ReqMeta&, const Account& account,
+                                                      const UpdateResellerReq& req) {
+  Record("UpdateReseller", account.Id, common::ToJson(req), account.UserId);
+  if (auto err = FailureOf("UpdateReseller")) return Fail(*err);
+  Reseller out;
+  bool found = store_->With(account, req.Id, [&](Reseller& r) {
+    r.Desc = req.Desc;
+    r.Duration = req.Duration;
+    r.Factor = req.Factor;
+    out = r;
+  });
+  if (!found) return Fail(ResellerNotFound());
+  return out;
 }
 
 }  // namespace nurv::base

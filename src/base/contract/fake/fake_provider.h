@@ -37,6 +37,7 @@
 #include "base/contract/pelta_api.h"
 #include "base/contract/provider.h"
 #include "base/contract/provider_def.h"
+#include "base/contract/provider_optional.h"
 #include "base/contract/provider_results.h"
 #include "base/contract/rbill.h"
 #include "base/contract/resource_api.h"
@@ -51,12 +52,17 @@
 
 namespace nurv::base {
 
+// The records of the canned operations (fake_provider.cpp).
+template <class T>
+class FakeStore;
+
 class FakeProvider : public Provider {
  public:
   struct Call {
     std::string Op;         // the operation's name, "ListBills"
     std::string AccountId;  // empty for operations without an account
     std::string Request;    // the request (or id, month, file name) as JSON; empty when none
+    std::string UserId;     // the owner of the account received; empty without one
   };
 
   // `section` is the boot-document key Init reads ("enabled: false" there
@@ -75,6 +81,14 @@ class FakeProvider : public Provider {
   // cannot fail ignore it.
   void FailWith(std::string_view op, Error err);
   void ClearFailure(std::string_view op);
+
+  // Canned discount operations: the fake keeps discounts, in memory and per
+  // account, and lists `types`. Adding names the discount "discount-N" and
+  // fills the account's name and type; get and update of an id that is not
+  // the account's answer 8000 "Discount does not exist."; remove, enable and
+  // disable of such an id change nothing and succeed. Call before sharing.
+  void UseDiscountStore(std::vector<DiscountType> types = {{"PercentageStdType", "v1", "Percentage discount",
+                                                             "百分比折扣"}});
 
   std::vector<Call> Calls() const;
   std::vector<Call> CallsOf(std::string_view op) const;
@@ -217,9 +231,11 @@ class FakeProvider : public Provider {
   Status UpdateRawBill(const ReqMeta& meta, const Account& account, const UpdateRawBillReq& req) override;
   Status UpdateRawBillFile(const ReqMeta& meta, const Account& account, std::string_view content, std::string_view file_name) override;
 
- private:
-  void Record(std::string_view op, std::string account_id, std::string request);
+ protected:
+  void Record(std::string_view op, std::string account_id, std::string request, std::string user_id = {});
   std::optional<Error> FailureOf(std::string_view op) const;
+
+ private:
   static std::string NrnRequestJson(std::string_view month, const std::vector<Dimension>& dims, const Tags* tags);
 
   Def def_;
@@ -227,6 +243,34 @@ class FakeProvider : public Provider {
   mutable std::mutex mu_;
   std::vector<Call> calls_;                                // guarded by mu_
   std::map<std::string, Error, std::less<>> failures_;     // guarded by mu_
+};
+
+// A FakeProvider that also keeps reseller entries (ResellerManager), in
+// memory and per account, answering IsResellerSupported with `supported`.
+// Adding names the entry "reseller-N" and fills the account's name and type;
+// get and update of an id that is not the account's answer 1006 "reseller
+// not found"; remove, enable and disable of such an id change nothing.
+// Calls are recorded and FailWith applies as for the other operations.
+class FakeResellerProvider : public FakeProvider, public ResellerManager {
+ public:
+  FakeResellerProvider(Def def, bool supported, std::string section = {});
+  // A fake of a shipped definition (see FakeProvider::Of); null when none.
+  static std::shared_ptr<FakeResellerProvider> Of(std::string_view name_or_dir, bool supported = true);
+
+  Result<Reseller> AddReseller(const ReqMeta& meta, const Account& account, const AddResellerReq& req) override;
+  Status DisableReseller(const ReqMeta& meta, const Account& account, std::string_view id) override;
+  Status EnableReseller(const ReqMeta& meta, const Account& account, std::string_view id) override;
+  Result<Reseller> GetReseller(const ReqMeta& meta, const Account& account, std::string_view id) override;
+  bool IsResellerSupported() override;
+  Result<std::vector<Reseller>> ListResellers(const ReqMeta& meta, const Account& account) override;
+  Status RemoveReseller(const ReqMeta& meta, const Account& account, std::string_view id) override;
+  Result<Reseller> UpdateReseller(const ReqMeta& meta, const Account& account, const UpdateResellerReq& req) override;
+
+ private:
+  Status SetEnabled(std::string_view op, const Account& account, std::string_view id, bool enabled);
+
+  bool supported_;
+  std::shared_ptr<FakeStore<Reseller>> store_;
 };
 
 // Registers an adapter for the life of the object, then restores the adapter

@@ -175,5 +175,36 @@ TEST(OptionalInterfaces, AnAdapterWithTheAbilityAnswers) {
   EXPECT_TRUE(amounts->empty());
 }
 
+TEST(FakeProvider, CannedDiscountsAndResellersStayWithTheirAccount) {
+  ReqMeta meta;
+  Account a = AccountOf("a1");
+  a.UserId = "u1";
+  Account b = AccountOf("b1");
+  auto fake = FakeProvider::Of("TencentCloud");
+  fake->UseDiscountStore();
+  EXPECT_TRUE(fake->IsDiscountSupported());
+  auto added = fake->AddDiscount(meta, a, AddDiscountReq{"PercentageStdType", "d", true, {}, {}});
+  ASSERT_TRUE(added);
+  EXPECT_EQ(fake->GetDiscount(meta, b, added->Id).error().Code(), 8000);
+  EXPECT_TRUE(fake->RemoveDiscount(meta, b, added->Id));
+  EXPECT_EQ(fake->ListDiscounts(meta, a)->size(), 1u);
+  EXPECT_TRUE(fake->ListDiscounts(meta, b)->empty());
+  EXPECT_EQ(fake->CallsOf("AddDiscount")[0].UserId, "u1");
+
+  auto declines = FakeResellerProvider::Of("AWS", false);
+  EXPECT_EQ(Resellers(*declines).error().PublicMsg(), "reseller not supported for this provider");
+  auto gcp = FakeResellerProvider::Of("GCP");
+  auto manager = Resellers(*gcp);
+  ASSERT_TRUE(manager);
+  auto r = (*manager)->AddReseller(meta, a, AddResellerReq{"r", true, {}, 0.9});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->AccountId, "a1");
+  EXPECT_EQ((*manager)->GetReseller(meta, b, r->Id).error().PublicMsg(), "reseller not found");
+  EXPECT_TRUE((*manager)->DisableReseller(meta, b, r->Id));
+  EXPECT_TRUE((*manager)->GetReseller(meta, a, r->Id)->Enabled);
+  gcp->FailWith("ListResellers", nerr::New("down"));
+  EXPECT_FALSE((*manager)->ListResellers(meta, a));
+}
+
 }  // namespace
 }  // namespace nurv::base
