@@ -7,10 +7,18 @@
 #include <vector>
 
 #include "base/contract/charge_item.h"
-#include "base/model/includes.h"
 #include "common/record.h"
 
 namespace nurv::rbill::testing {
+
+struct TagBill {
+  std::string TagKey;
+  std::string TagVal;
+  static void Describe(common::RecordBuilder<TagBill>& b) {
+    NURV_FIELD(b, TagKey, "tagKey");
+    NURV_FIELD(b, TagVal, "tagVal");
+  }
+};
 
 struct AzureRBillRow {
   std::string Id;
@@ -21,7 +29,7 @@ struct AzureRBillRow {
   std::string Currency;
   std::string NRN;
   std::string Service;
-  std::vector<base::Tag> TagBills;
+  std::vector<TagBill> TagBills;
   base::ChargeItemList ChargeItems;
   double Cost = 0;
   double Credit = 0;
