@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "k8s/fake_prom_test_util.h"
+#include "k8s/topology.h"
 #include "testing/test_db.h"
 
 namespace nurv::k8s {
@@ -167,6 +169,37 @@ TEST_F(K8sReader, Trends) {
                                      {"__idle__/__idle__", 3}, {"__shared__/slb", 5}, {"default/ecs", 27}}));
   EXPECT_EQ(groups("product", ""), (std::map<std::string, double>{
                                        {"ecs/__idle__", 3}, {"ecs/default", 27}, {"slb/__shared__", 5}}));
+}
+
+}  // namespace
+}  // namespace nurv::k8s
+
+namespace nurv::k8s {
+namespace {
+
+TEST_F(K8sReader, TopologyCostsStayInTheirCluster) {
+  auto prom = std::make_shared<testing::FakeProm>();
+  prom->samples["kube_deployment_status_replicas{namespace=\"default\"}"] = {
+      {{{"deployment", "web"}}, 2}, {{{"deployment", "api"}}, 1}};
+  prom->samples["count by (namespace) (kube_pod_info)"] = {{{{"namespace", "default"}}, 3},
+                                                          {{{"namespace", "empty"}}, 1}};
+  TopologyReader topo(prom, Reader(&db_), "acc1", "2024-08", "c1");
+  auto wl = topo.Workloads("default");
+  ASSERT_TRUE(wl) << wl.error().Text();
+  ASSERT_EQ(wl->size(), 2u);
+  EXPECT_EQ((*wl)[0].Workload, "web");
+  EXPECT_DOUBLE_EQ((*wl)[0].Cost, 7);
+  EXPECT_EQ((*wl)[0].DesiredReplicas, 2);
+  EXPECT_DOUBLE_EQ((*wl)[1].Cost, 0);  // api runs in c2 only
+
+  auto ns = topo.Namespaces();
+  ASSERT_TRUE(ns);
+  ASSERT_EQ(ns->size(), 2u);
+  EXPECT_EQ((*ns)[0].Namespace, "default");
+  EXPECT_DOUBLE_EQ((*ns)[0].Cost, 7);
+  EXPECT_EQ((*ns)[0].Currency, "CNY");
+  EXPECT_DOUBLE_EQ((*ns)[1].Cost, 0);
+  EXPECT_EQ((*ns)[1].Currency, "");
 }
 
 }  // namespace
