@@ -46,7 +46,7 @@ void MetricPoint::Describe(common::RecordBuilder<MetricPoint>& b) {
   NURV_FIELD(b, V, "v");
 }
 
-void ClusterStats::Describe(common::RecordBuilder<ClusterStats>& b) {
+void ClusterEfficiency::Describe(common::RecordBuilder<ClusterEfficiency>& b) {
   NURV_FIELD(b, Nodes, "nodes");
   NURV_FIELD(b, CpuCapacity, "cpuCapacity");
   NURV_FIELD(b, CpuAllocatable, "cpuAllocatable");
@@ -56,6 +56,10 @@ void ClusterStats::Describe(common::RecordBuilder<ClusterStats>& b) {
   NURV_FIELD(b, MemAllocatable, "memAllocatable");
   NURV_FIELD(b, MemRequest, "memRequest");
   NURV_FIELD(b, MemUsage, "memUsage");
+}
+
+void ClusterStats::Describe(common::RecordBuilder<ClusterStats>& b) {
+  NURV_EMBED(b, Efficiency);
   NURV_FIELD(b, CpuUtil, "cpuUtil");
   NURV_FIELD(b, MemUtil, "memUtil");
   NURV_FIELD(b, CapturedAt, "capturedAt");

@@ -75,7 +75,8 @@ struct MetricPoint {
   bool operator==(const MetricPoint&) const = default;
 };
 
-struct ClusterStats {
+// Capacity, requests and usage of a whole cluster: cores and bytes.
+struct ClusterEfficiency {
   int64_t Nodes = 0;
   double CpuCapacity = 0;
   double CpuAllocatable = 0;
@@ -85,6 +86,13 @@ struct ClusterStats {
   double MemAllocatable = 0;
   double MemRequest = 0;
   double MemUsage = 0;
+  static void Describe(common::RecordBuilder<ClusterEfficiency>& b);
+};
+
+// What the registry keeps of a cluster: its efficiency figures and recent
+// utilisation.
+struct ClusterStats {
+  ClusterEfficiency Efficiency;
   std::vector<MetricPoint> CpuUtil;
   std::vector<MetricPoint> MemUtil;
   common::Time CapturedAt{};

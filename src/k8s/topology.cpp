@@ -91,18 +91,6 @@ void WorkloadMetrics::Describe(common::RecordBuilder<WorkloadMetrics>& b) {
   NURV_FIELD(b, MemRequest, "memRequest");
 }
 
-void ClusterEfficiency::Describe(common::RecordBuilder<ClusterEfficiency>& b) {
-  NURV_FIELD(b, Nodes, "nodes");
-  NURV_FIELD(b, CpuCapacity, "cpuCapacity");
-  NURV_FIELD(b, CpuAllocatable, "cpuAllocatable");
-  NURV_FIELD(b, CpuRequest, "cpuRequest");
-  NURV_FIELD(b, CpuUsage, "cpuUsage");
-  NURV_FIELD(b, MemCapacity, "memCapacity");
-  NURV_FIELD(b, MemAllocatable, "memAllocatable");
-  NURV_FIELD(b, MemRequest, "memRequest");
-  NURV_FIELD(b, MemUsage, "memUsage");
-}
-
 void ClusterUtilization::Describe(common::RecordBuilder<ClusterUtilization>& b) {
   NURV_FIELD(b, CpuUtil, "cpuUtil");
   NURV_FIELD(b, MemUtil, "memUtil");

@@ -111,19 +111,6 @@ struct WorkloadMetrics {
   static void Describe(common::RecordBuilder<WorkloadMetrics>& b);
 };
 
-struct ClusterEfficiency {
-  int64_t Nodes = 0;
-  double CpuCapacity = 0;
-  double CpuAllocatable = 0;
-  double CpuRequest = 0;
-  double CpuUsage = 0;
-  double MemCapacity = 0;
-  double MemAllocatable = 0;
-  double MemRequest = 0;
-  double MemUsage = 0;
-  static void Describe(common::RecordBuilder<ClusterEfficiency>& b);
-};
-
 struct ClusterUtilization {
   std::vector<MetricPoint> CpuUtil;
   std::vector<MetricPoint> MemUtil;
