@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -19,6 +20,7 @@ using base::Dimension;
 using base::ListRBillRangeSummaryReq;
 using base::Query;
 using base::Sql;
+using Currencies = std::set<std::string>;
 
 constexpr std::string_view kResourceMode = "resource";
 constexpr std::string_view kNotAssigned = "N/A";
@@ -155,7 +157,10 @@ double RateOf(const Source& src, std::string_view ts, std::string_view cur) {
 }
 
 Result<std::pair<std::vector<Ranked>, int64_t>> Rank(const Source& src, const Query& q,
-                                                     const ListRBillRangeSummaryReq& req) {
+                                                     const ListRBillRangeSummaryReq& req,
+                                                     const std::vector<std::string>& months,
+                                                     const std::vector<std::string>& days,
+                                                     const std::set<std::string>& guessed) {
   bool invoice = req.SortBy == "invoice";
   std::string hook_metric = req.SortBy.empty() ? "payment" : req.SortBy;
   std::unordered_map<std::string, double> amounts;
@@ -167,15 +172,52 @@ Result<std::pair<std::vector<Ranked>, int64_t>> Rank(const Source& src, const Qu
   if (src.Stream) {
     if (auto st = src.Stream(q, add); !st) return Fail(st.error());
   } else {
-    Sql s("SELECT nrn,\"timestamp\",currency,SUM(");
-    s.Add(src.Payment).Add(") AS payment,SUM(").Add(src.Invoice).Add(") AS invoice FROM ");
-    s.ConfiguredIdent(src.Table).Add(" WHERE ").Add(base::And(q.conditions()));
-    s.Add(" GROUP BY nrn,\"timestamp\",currency");
-    auto rows = src.DB->Exec(s);
-    if (!rows) return Fail(rows.error());
-    for (size_t i = 0; i < rows->size(); ++i) {
-      add(rows->Text(i, 0), rows->Text(i, 1), rows->Text(i, 2), ParseAmount(rows->Text(i, 3)),
-          ParseAmount(rows->Text(i, 4)));
+    // The discount factor and the rate depend only on timestamp and
+    // currency: they are worked out once per pair present and applied in the
+    // sum, so the database answers one row per resource instead of one per
+    // resource, timestamp and currency.
+    Sql where = base::And(q.conditions());
+    // One sum per resource with the factor of each row's pair; a row whose
+    // currency the guess lacked is reported, and the sum is then run again
+    // over every currency of the filtered rows.
+    auto sum = [&](const Currencies& curs) -> Result<bool> {
+      std::vector<std::string> k_ts, k_cur;
+      std::vector<double> k_f;
+      for (const auto* list : {&months, &days}) {
+        for (const auto& ts : *list) {
+          for (const auto& cur : curs) {
+            k_f.push_back(FactorOf(src, ts, cur, hook_metric) * RateOf(src, ts, cur));
+            k_ts.push_back(ts);
+            k_cur.push_back(cur);
+          }
+        }
+      }
+      Sql s("SELECT nrn, SUM((");
+      s.Add(invoice ? src.Invoice : src.Payment).Add(") * k.f), bool_or(k.f IS NULL) FROM ").ConfiguredIdent(src.Table);
+      s.Add(Sql(" LEFT JOIN unnest(CAST(? AS text[]), CAST(? AS text[]), CAST(? AS float8[])) AS k(ts, cur, f)", k_ts,
+                k_cur, k_f));
+      s.Add(" ON \"timestamp\" = k.ts AND COALESCE(currency,'') = k.cur WHERE ").Add(where).Add(" GROUP BY nrn");
+      auto rows = src.DB->Exec(s);
+      if (!rows) return Fail(rows.error());
+      amounts.clear();
+      bool missed = false;
+      for (size_t i = 0; i < rows->size(); ++i) {
+        amounts[std::string(rows->Text(i, 0))] = ParseAmount(rows->Text(i, 1));
+        missed = missed || rows->Text(i, 2) == "t";
+      }
+      return missed;
+    };
+    auto missed = sum(guessed);
+    if (!missed) return Fail(missed.error());
+    if (*missed) {
+      Sql cq("SELECT DISTINCT COALESCE(currency,'') FROM ");
+      cq.ConfiguredIdent(src.Table).Add(" WHERE ").Add(where);
+      auto found = src.DB->Exec(cq);
+      if (!found) return Fail(found.error());
+      Currencies all;
+      for (size_t i = 0; i < found->size(); ++i) all.emplace(found->Text(i, 0));
+      auto again = sum(all);
+      if (!again) return Fail(again.error());
     }
   }
   std::vector<Ranked> ranked;
@@ -226,15 +268,22 @@ std::vector<std::string> Names(const std::vector<Ranked>& ranked) {
 
 }  // namespace
 
-Result<std::vector<std::string>> Source::Dates(std::string_view user, std::string_view account,
-                                               std::string_view granularity,
-                                               const std::vector<std::string>& candidates) const {
+namespace {
+
+// The present candidates; also notes the currency of the row each probe
+// found (a first guess at the currencies of the period).
+Result<std::vector<std::string>> ProbeDates(const Source& src, std::string_view user, std::string_view account,
+                                            std::string_view granularity, const std::vector<std::string>& candidates,
+                                            Currencies* currencies) {
+  const auto& Table = src.Table;
+  const auto& DB = src.DB;
   if (candidates.empty()) return std::vector<std::string>{};
   if (granularity != base::kMonthly && granularity != base::kDaily) {
     return Fail(Error::Plain("invalid resource granularity"));
   }
   // The candidates travel as one array, so a long period costs one parameter.
-  Sql full("SELECT d.ts FROM unnest(CAST(? AS text[])) WITH ORDINALITY d(ts, n) JOIN LATERAL (SELECT 1 FROM ",
+  Sql full("SELECT d.ts, present.cur FROM unnest(CAST(? AS text[])) WITH ORDINALITY d(ts, n) JOIN LATERAL "
+           "(SELECT COALESCE(b.currency,'') AS cur FROM ",
            candidates);
   full.ConfiguredIdent(Table).Add(" b WHERE b.user_id=").BindValue(std::string(user));
   full.Add(" AND b.account_id=").BindValue(std::string(account));
@@ -244,14 +293,19 @@ Result<std::vector<std::string>> Source::Dates(std::string_view user, std::strin
   if (!rows) return Fail(rows.error());
   std::vector<std::string> out;
   out.reserve(rows->size());
-  for (size_t i = 0; i < rows->size(); ++i) out.emplace_back(rows->Text(i, 0));
+  for (size_t i = 0; i < rows->size(); ++i) {
+    out.emplace_back(rows->Text(i, 0));
+    if (currencies) currencies->emplace(rows->Text(i, 1));
+  }
   return out;
 }
 
-Result<std::pair<std::vector<std::string>, std::vector<std::string>>> Source::Buckets(std::string_view user,
-                                                                                       std::string_view account,
-                                                                                       std::string_view start,
-                                                                                       std::string_view end) const {
+Result<std::pair<std::vector<std::string>, std::vector<std::string>>> BucketsOf(const Source& src,
+                                                                                 std::string_view user,
+                                                                                 std::string_view account,
+                                                                                 std::string_view start,
+                                                                                 std::string_view end,
+                                                                                 Currencies* currencies) {
   auto first = DayNumber(start);
   if (!first) return Fail(first.error());
   auto last = DayNumber(end);
@@ -270,7 +324,7 @@ Result<std::pair<std::vector<std::string>, std::vector<std::string>>> Source::Bu
       ++d;
     }
   }
-  auto months = Dates(user, account, base::kMonthly, month_candidates);
+  auto months = ProbeDates(src, user, account, base::kMonthly, month_candidates, currencies);
   if (!months) return Fail(months.error());
   std::unordered_set<std::string> whole(months->begin(), months->end());
   std::vector<std::string> day_candidates;
@@ -278,9 +332,24 @@ Result<std::pair<std::vector<std::string>, std::vector<std::string>>> Source::Bu
     std::string text = DayText(d);
     if (!whole.count(text.substr(0, 7))) day_candidates.push_back(std::move(text));
   }
-  auto days = Dates(user, account, base::kDaily, day_candidates);
+  auto days = ProbeDates(src, user, account, base::kDaily, day_candidates, currencies);
   if (!days) return Fail(days.error());
   return std::make_pair(std::move(*months), std::move(*days));
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> Source::Dates(std::string_view user, std::string_view account,
+                                               std::string_view granularity,
+                                               const std::vector<std::string>& candidates) const {
+  return ProbeDates(*this, user, account, granularity, candidates, nullptr);
+}
+
+Result<std::pair<std::vector<std::string>, std::vector<std::string>>> Source::Buckets(std::string_view user,
+                                                                                       std::string_view account,
+                                                                                       std::string_view start,
+                                                                                       std::string_view end) const {
+  return BucketsOf(*this, user, account, start, end, nullptr);
 }
 
 Result<ListResult> List(const Source& src, const base::ReqMeta& meta, const base::Account& account,
@@ -297,14 +366,15 @@ Result<ListResult> List(const Source& src, std::string_view user, std::string_vi
   }
   ListResult out;
   if (req.MatchesNoResource) return out;
-  auto buckets = src.Buckets(user, account, req.TimePeriod.Start, req.TimePeriod.End);
+  Currencies currencies;
+  auto buckets = BucketsOf(src, user, account, req.TimePeriod.Start, req.TimePeriod.End, &currencies);
   if (!buckets) return Fail(buckets.error());
   auto& [months, days] = *buckets;
   if (months.empty() && days.empty()) return out;
 
   auto q = BuildQuery(src, user, account, req, months, days);
   if (!q) return out;
-  auto ranked = Rank(src, *q, req);
+  auto ranked = Rank(src, *q, req, months, days, currencies);
   if (!ranked) return Fail(ranked.error());
   auto& [top, total] = *ranked;
   out.Total = total;

@@ -243,6 +243,18 @@ TEST_F(RangeList, MergesItemsConvertsAndCompares) {
   EXPECT_TRUE(l->Summaries[0].ChargeItems.empty());
 }
 
+TEST_F(RangeList, RanksEveryCurrencyAtItsRate) {
+  auto eur = R("b", "daily", "2024-05-01", 3);
+  eur.Currency = "EUR";
+  eur.Id += "|eur";
+  Put({R("a", "daily", "2024-05-01", 20), R("b", "daily", "2024-05-01", 1), eur});
+  src_.Rate = [](std::string_view, std::string_view cur) { return cur == "EUR" ? 10.0 : 1.0; };
+  auto l = Run(Period("2024-05-01", "2024-05-01"));
+  ASSERT_TRUE(l) << l.error().Text();
+  EXPECT_EQ(Nrns(*l), (std::vector<std::string>{"b", "a"}));
+  EXPECT_DOUBLE_EQ(l->Summaries[0].Bill.Payment.Curr->Total, 31);
+}
+
 TEST_F(RangeList, VirtualTagsInResourceMode) {
   Put({R("a", "daily", "2024-05-01", 10), R("b", "daily", "2024-05-01", 20), R("c", "daily", "2024-05-01", 30)});
   VTagSource vt;

@@ -41,7 +41,7 @@ struct AzureRBillRow {
     NURV_FIELD(b, Granularity, "granularity");
     NURV_FIELD(b, Timestamp, "timestamp");
     NURV_FIELD(b, Currency, "currency");
-    NURV_FIELD(b, NRN, "nrn").Column("nrn");
+    NURV_FIELD(b, NRN, "nrn").Column("nrn").Index();
     NURV_FIELD(b, Service, "service");
     NURV_FIELD(b, TagBills, "tagBills").Type("jsonb");
     NURV_FIELD(b, ChargeItems, "chargeItems").Type("jsonb");
