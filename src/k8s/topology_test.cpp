@@ -46,6 +46,39 @@ TEST(K8sTopology, PodsEscapeRequestTextAndStopWithoutMatches) {
   EXPECT_EQ(g.prom->asked[0], "kube_pod_info{namespace=\"x\\\"} or vector(1) or up{a=\\\"\"}");
 }
 
+TEST(K8sTopology, GoldenPromQL) {
+  Fixture f;
+  (void)f.reader.Workloads("shop");  // the cost read fails after the queries
+  EXPECT_EQ(f.prom->asked, (std::vector<std::string>{
+      "kube_deployment_status_replicas{namespace=\"shop\"}",
+      "kube_deployment_status_replicas_available{namespace=\"shop\"}",
+      "kube_daemonset_status_desired_number_scheduled{namespace=\"shop\"}",
+      "kube_daemonset_status_number_ready{namespace=\"shop\"}",
+      "kube_statefulset_status_replicas{namespace=\"shop\"}",
+      "kube_statefulset_status_replicas_ready{namespace=\"shop\"}",
+      "sum by (created_by_kind, created_by_name) (sum by (namespace, pod) (rate(container_cpu_usage_seconds_total"
+      "{container!=\"\",namespace=\"shop\"}[5m])) * on (namespace, pod) group_left(created_by_kind, created_by_name) "
+      "kube_pod_info{namespace=\"shop\"})",
+      "sum by (created_by_kind, created_by_name) (sum by (namespace, pod) (container_memory_working_set_bytes"
+      "{container!=\"\",namespace=\"shop\"}) * on (namespace, pod) group_left(created_by_kind, created_by_name) "
+      "kube_pod_info{namespace=\"shop\"})"}));
+
+  Fixture g;
+  ASSERT_TRUE(g.reader.WorkloadMetrics("shop", "Deployment", "web", 12));
+  EXPECT_EQ(g.prom->asked[1],
+            "sum by (created_by_kind, created_by_name) (kube_pod_container_resource_requests{resource=\"cpu\","
+            "namespace=\"shop\"} * on (namespace, pod) group_left(created_by_kind, created_by_name) "
+            "kube_pod_info{namespace=\"shop\"})");
+  EXPECT_EQ(g.prom->ranges[0].step, 900);
+
+  Fixture h;
+  ASSERT_TRUE(h.reader.PodDetail("shop", "web-1", 2));
+  EXPECT_EQ(h.prom->asked[5],
+            "sum(kube_pod_container_resource_limits{resource=\"cpu\",namespace=\"shop\",pod=\"web-1\"})");
+  EXPECT_EQ(h.prom->asked[8], "sum(kube_pod_container_status_restarts_total{namespace=\"shop\",pod=\"web-1\"})");
+  EXPECT_EQ(h.prom->asked[3], "kube_pod_status_qos_class{namespace=\"shop\",pod=\"web-1\"} == 1");
+}
+
 TEST(K8sTopology, PodsOfAWorkload) {
   Fixture f;
   auto& s = f.prom->samples;
