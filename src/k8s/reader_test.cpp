@@ -61,3 +61,22 @@ TEST(K8sView, ToViewCarriesAmounts) {
 
 }  // namespace
 }  // namespace nurv::k8s
+
+namespace nurv::k8s {
+namespace {
+
+TEST(K8sJson, EmptyLabelsAndDimsAndViewOmissions) {
+  K8sBill b;
+  auto text = common::ToJson(b);
+  EXPECT_NE(text.find("\"labels\":{}"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"dims\":[]"), std::string::npos) << text;
+  EXPECT_EQ(text.find("createdAt"), std::string::npos) << text;
+  auto view = common::ToJson(ToView(b));
+  EXPECT_EQ(view.find("\"labels\""), std::string::npos) << view;
+  EXPECT_EQ(view.find("nodeInstanceId"), std::string::npos) << view;
+  MoM m;
+  EXPECT_EQ(common::ToJson(m).find("prev"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace nurv::k8s
