@@ -48,7 +48,7 @@ struct ResourceIndexSpec {
 // The specs of a table, in creation order (3 or 4).
 std::vector<ResourceIndexSpec> ResourceTopIndexSpecs(const Config& cfg);
 
-// CREATE INDEX CONCURRENTLY of a spec on schema.table.
+// CREATE INDEX CONCURRENTLY of a wanted index on schema.table.
 base::Sql CreateIndexStatement(const ResourceIndexSpec& spec, std::string_view schema, std::string_view table);
 
 // What the catalogue says of one index.
@@ -64,7 +64,7 @@ struct ResourceIndexState {
 };
 
 // Drops "::text" casts, then blanks, tabs, line feeds, double quotes and
-// parentheses, so the catalogue's pretty text compares with the spec's.
+// parentheses, so the catalogue's pretty text compares with the wanted text.
 std::string NormalizeIndexPart(std::string_view text);
 bool MatchesResourceIndex(const ResourceIndexState& state, const ResourceIndexSpec& spec);
 
