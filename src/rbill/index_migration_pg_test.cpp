@@ -1,6 +1,10 @@
 #include "rbill/index_migration.h"
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <sstream>
 
 #include "rbill/rbill_rows_test_util.h"
 #include "testing/test_db.h"
@@ -120,6 +124,25 @@ TEST_F(IndexMigration, RefusesUnknownConfigAndMissingTable) {
   st = MigrateIndexes(std::chrono::steady_clock::now() + kIndexDeadline, db_, *FindConfig("Linode"), nullptr);
   ASSERT_FALSE(st);
   EXPECT_TRUE(st.error().Text().starts_with("resource index table lookup: ")) << st.error().Text();
+}
+
+TEST_F(IndexMigration, StartIndexesLogsProgressAndFailure) {
+  std::ostringstream out;
+  auto previous = spdlog::default_logger();
+  spdlog::set_default_logger(
+      std::make_shared<spdlog::logger>("capture", std::make_shared<spdlog::sinks::ostream_sink_mt>(out)));
+  StartIndexes(db_, "Azure").wait();
+  auto other = db_.Conn();
+  ASSERT_TRUE(other);
+  ASSERT_TRUE((*other)->Exec("SELECT pg_try_advisory_lock(hashtextextended(?,0))",
+                             std::string("nurv:public:azure_resource_bill_v2:rbill-index-migrations")));
+  StartIndexes(db_, "Azure").wait();
+  spdlog::set_default_logger(previous);
+  std::string log = out.str();
+  EXPECT_NE(log.find("Azure resource indexes: creating idx_azure_rbill_daily_presence_v1"), std::string::npos) << log;
+  EXPECT_NE(log.find("Azure resource index migration: resource index migration already running for schema public"),
+            std::string::npos)
+      << log;
 }
 
 TEST_F(IndexMigration, StartIndexesRunsInTheBackground) {
