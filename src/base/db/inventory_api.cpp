@@ -1,5 +1,7 @@
 #include "base/db/inventory_api.h"
 
+#include <cmath>
+
 namespace nurv::base {
 
 void ResourceChargeItem::Describe(common::RecordBuilder<ResourceChargeItem>& b) {
@@ -21,6 +23,49 @@ void ComponentCost::Describe(common::RecordBuilder<ComponentCost>& b) {
   NURV_FIELD(b, Currency, "currency");
   NURV_FIELD(b, Available, "available");
   NURV_FIELD(b, ChargeItems, "chargeItems");
+}
+
+void ComponentCost::AddBill(const Bill* bill) {
+  if (bill == nullptr) return;
+  Available = true;
+  Price += Bill::TotalOf(bill->Price);
+  Invoice += Bill::TotalOf(bill->Invoice.Curr);
+  Coupon += Bill::TotalOf(bill->Coupon);
+  Payment += Bill::TotalOf(bill->Payment.Curr);
+}
+
+void ComponentCost::Add(const ComponentCost* other) {
+  if (other == nullptr) return;
+  if (other->Available) Available = true;
+  Price += other->Price;
+  Invoice += other->Invoice;
+  Coupon += other->Coupon;
+  Payment += other->Payment;
+  Finalize();
+}
+
+void ComponentCost::Finalize() {
+  bool whole = Price == 0 || Invoice == 0 || std::fabs(Invoice) >= std::fabs(Price);
+  DiscountRate = whole ? 1 : std::fabs(Invoice / Price);
+}
+
+void AccountBucket::Describe(common::RecordBuilder<AccountBucket>& b) {
+  NURV_FIELD(b, Name, "name");
+  NURV_FIELD(b, RegionCode, "regionCode");
+  NURV_FIELD(b, RegionName, "regionName");
+  NURV_FIELD(b, Location, "location");
+  NURV_FIELD(b, StorageClass, "storageClass");
+  NURV_FIELD(b, Acl, "acl");
+  NURV_FIELD(b, Redundancy, "redundancy");
+  NURV_FIELD(b, Versioning, "versioning");
+  NURV_FIELD(b, CreationDate, "creationDate");
+  NURV_FIELD(b, StorageBytes, "storageBytes");
+  NURV_FIELD(b, ObjectCount, "objectCount");
+  NURV_FIELD(b, StandardBytes, "standardBytes");
+  NURV_FIELD(b, IaBytes, "iaBytes");
+  NURV_FIELD(b, ArchiveBytes, "archiveBytes");
+  NURV_FIELD(b, ColdArchiveBytes, "coldArchiveBytes");
+  NURV_FIELD(b, Tags, "tags");
 }
 
 void EipMetricsSnapshot::Describe(common::RecordBuilder<EipMetricsSnapshot>& b) {

@@ -11,6 +11,7 @@
 #include "base/contract/usage_util.h"
 #include "base/core/api_resp.h"
 #include "base/db/inventory_record.h"
+#include "base/model/amount.h"
 #include "common/record.h"
 
 namespace nurv::base {
@@ -36,6 +37,36 @@ struct ComponentCost {
   bool Available = false;
   std::vector<ResourceChargeItem> ChargeItems;
   static void Describe(common::RecordBuilder<ComponentCost>& b);
+
+  // Adds the bill's price, current invoice, coupon and current payment
+  // totals (each when present); nothing without a bill.
+  void AddBill(const Bill* bill);
+  // Adds the other's sums and availability, then recomputes the rate.
+  void Add(const ComponentCost* other);
+  // The discount rate: 1 when price or invoice is 0 or |invoice| >= |price|,
+  // else |invoice / price|.
+  void Finalize();
+};
+
+// An object-storage bucket as the resource sync lists it.
+struct AccountBucket {
+  std::string Name;
+  std::string RegionCode;
+  std::string RegionName;
+  std::string Location;
+  std::string StorageClass;
+  std::string Acl;
+  std::string Redundancy;
+  std::string Versioning;
+  std::string CreationDate;
+  int64_t StorageBytes = 0;
+  int64_t ObjectCount = 0;
+  int64_t StandardBytes = 0;
+  int64_t IaBytes = 0;
+  int64_t ArchiveBytes = 0;
+  int64_t ColdArchiveBytes = 0;
+  std::vector<Tag> Tags;
+  static void Describe(common::RecordBuilder<AccountBucket>& b);
 };
 
 struct EipMetricsSnapshot {

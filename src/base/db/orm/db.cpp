@@ -272,6 +272,8 @@ ConnSession::~ConnSession() {
   if (core_->pool) core_->pool->Release(conn_, conn_->broken);
 }
 
+void ConnSession::Discard() { conn_->broken = true; }
+
 Status ConnSession::WithConn(const std::function<Status(Pool::Conn&)>& fn) { return fn(*conn_); }
 
 Status ConnSession::Transaction(const std::function<Status(Tx&)>& fn) { return RunTransaction(core_, conn_, fn); }

@@ -418,6 +418,9 @@ class ConnSession : public Session {
  public:
   ConnSession(std::shared_ptr<Core> core, Pool::Conn* conn);
   ~ConnSession() override;
+  // Closes the connection instead of handing it back to the pool, for a
+  // session whose settings or locks could not be put back.
+  void Discard();
   Status Transaction(const std::function<Status(Tx&)>& fn) override;
   bool InTransaction() const override { return false; }
 
