@@ -121,20 +121,6 @@ Status UploadToRemoteStorage(const BillExport& e, std::string_view file_name, st
   return (*store)->Put(CleanJoin(e.FolderName, file_name), contents);
 }
 
-void BillExportFile::Describe(common::RecordBuilder<BillExportFile>& b) {
-  NURV_FIELD(b, Provider, "provider");
-  NURV_FIELD(b, BillExportId, "billExportId");
-  NURV_FIELD(b, BillExportName, "billExportName");
-  NURV_FIELD(b, Key, "key");
-  NURV_FIELD(b, ShortKey, "shortKey");
-  NURV_FIELD(b, Bucket, "bucket");
-  NURV_FIELD(b, Region, "region");
-  NURV_FIELD(b, LastModified, "lastModified");
-  NURV_FIELD(b, Size, "size");
-  NURV_FIELD(b, StorageClass, "storageClass");
-  NURV_FIELD(b, ETag, "eTag");
-}
-
 Result<std::pair<BillExportFileList, std::string>> ListFilesFromRemoteStorage(const BillExport& e,
                                                                               std::string_view prefix,
                                                                               int page_count,

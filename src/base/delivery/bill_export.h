@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/contract/export_api.h"
 #include "base/core/crypto.h"
 #include "base/db/delivery_records.h"
 #include "common/record.h"
@@ -49,11 +50,6 @@ Result<std::unique_ptr<cloud::objstore::ObjectStore>> NewObjectStore(const BillE
 
 Status UploadToRemoteStorage(const BillExport& e, std::string_view file_name, std::string_view contents);
 
-struct BillExportFile {
-  std::string Provider, BillExportId, BillExportName, Key, ShortKey, Bucket, Region, LastModified, Size,
-      StorageClass, ETag;
-  static void Describe(common::RecordBuilder<BillExportFile>& b);
-};
 using BillExportFileList = std::vector<BillExportFile>;
 
 // The list and the next-page token.

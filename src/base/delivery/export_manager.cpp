@@ -1,6 +1,8 @@
 #include "base/delivery/export_manager.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <source_location>
 
 #include "base/db/nurvdb_delivery.h"
@@ -118,7 +120,9 @@ Result<std::pair<BillExportFileList, std::string>> ExportManager::ListBillExport
   auto e = Load(meta, id);
   if (!e) return Fail(e.error());
   if (auto st = DecryptSensitive(*e, crypto_); !st) return Fail(st.error());
-  return ListFilesFromRemoteStorage(*e, req.Prefix, req.PageCount, req.NextToken, req.AccountId);
+  const int pages = static_cast<int>(std::clamp<int64_t>(req.PageCount, std::numeric_limits<int>::min(),
+                                                        std::numeric_limits<int>::max()));
+  return ListFilesFromRemoteStorage(*e, req.Prefix, pages, req.NextToken, req.AccountId);
 }
 
 Result<std::string> ExportManager::GetLink(const ReqMeta& meta, std::string_view id, std::string_view key) {
@@ -126,6 +130,15 @@ Result<std::string> ExportManager::GetLink(const ReqMeta& meta, std::string_view
   if (!e) return Fail(e.error());
   if (auto st = DecryptSensitive(*e, crypto_); !st) return Fail(st.error());
   return GetLinkFromRemoteStorage(*e, key);
+}
+
+void BillExportData::Describe(common::RecordBuilder<BillExportData>& b) {
+  NURV_FIELD(b, Success, "success");
+  NURV_FIELD(b, BillExport, "billExport");
+}
+
+void ListBillExportData::Describe(common::RecordBuilder<ListBillExportData>& b) {
+  NURV_FIELD(b, BillExportList, "billExportList");
 }
 
 }  // namespace nurv::base

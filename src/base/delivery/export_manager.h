@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/contract/export_api.h"
 #include "base/core/crypto.h"
 #include "base/core/req_meta.h"
 #include "base/delivery/bill_export.h"
@@ -47,18 +48,21 @@ class NurvDBBillExports final : public BillExportStore {
   NurvDB& db_;
 };
 
-struct CreateBillExportReq {
-  std::string Name, Provider, AccessKey, SecretKey, Region, Bucket, FilePrefix, FolderName;
+// The answers of the export routes that carry targets (secret keys masked).
+struct BillExportData {
+  bool Success = false;
+  base::BillExport BillExport;
+  static void Describe(common::RecordBuilder<BillExportData>& b);
 };
-struct UpdateBillExportReq {
-  std::string Provider, Name, Region, Bucket, FilePrefix, FolderName;
-  std::vector<std::string> AccountIds;
-  std::string AccessKey, SecretKey;
+
+struct ListBillExportData {
+  base::BillExportList BillExportList;
+  static void Describe(common::RecordBuilder<ListBillExportData>& b);
 };
-struct ListBillExportFilesReq {
-  int PageCount = 0;
-  std::string NextToken, Prefix, AccountId;
-};
+
+using CreateBillExportResp = Envelope<BillExportData>;
+using UpdateBillExportResp = Envelope<BillExportData>;
+using ListBillExportResp = Envelope<ListBillExportData>;
 
 class ExportManager {
  public:

@@ -113,5 +113,16 @@ TEST(ExportManager, KeysStayStoredAndAnswersAreMasked) {
   EXPECT_FALSE(files.error().IsCoded());
 }
 
+TEST(ExportManager, TargetAnswersCarryTheMaskedRecord) {
+  CreateBillExportResp created;
+  created.Data.Success = true;
+  created.Data.BillExport.Id = "billexport1";
+  created.Data.BillExport.SecretKey = kMaskedSecret;
+  std::string json = common::ToJson(created);
+  EXPECT_EQ(json.find(R"({"code":0,"data":{"success":true,"billExport":{"id":"billexport1",)"), 0u) << json;
+  EXPECT_NE(json.find(R"("secretKey":"**********")"), std::string::npos) << json;
+  EXPECT_EQ(common::ToJson(ListBillExportResp{}), R"({"code":0,"data":{"billExportList":[]},"error":{}})");
+}
+
 }  // namespace
 }  // namespace nurv::base
