@@ -12,4 +12,8 @@ Status DeleteDomainCascade(Session& tx, std::string_view user_id, std::string_vi
   return Ok();
 }
 
+Status DeleteVTagCascade(Session&, std::string_view, std::string_view, std::string_view) {
+  return Fail(Error::Plain("not built yet: virtual-tag cascade"));
+}
+
 }  // namespace nurv::base

@@ -18,5 +18,8 @@ namespace nurv::base {
 Status deleteAccountReferences(Session& tx, std::string_view user_id, std::string_view account_id);
 // The domain row of (user id, domain id) and its dependent records.
 Status DeleteDomainCascade(Session& tx, std::string_view user_id, std::string_view domain_id);
+// The virtual-tag key (value id empty) or one of its values, with every
+// record naming it, in one transaction (nested inside the caller's).
+Status DeleteVTagCascade(Session& s, std::string_view user_id, std::string_view key_id, std::string_view value_id);
 
 }  // namespace nurv::base
