@@ -7,7 +7,7 @@
 
 namespace nurv::base {
 
-void ResourceMappingFilter::Describe(common::RecordBuilder<ResourceMappingFilter>& b) {
+void ResourceMappingReqFilter::Describe(common::RecordBuilder<ResourceMappingReqFilter>& b) {
   NURV_FIELD(b, Dims, "dims");
   NURV_FIELD(b, Tag, "tag");
   NURV_FIELD(b, NrnList, "nrnList");

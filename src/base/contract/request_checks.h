@@ -23,7 +23,9 @@
 
 namespace nurv::base {
 
-struct ResourceMappingFilter {
+// The filter of a resource-mapping request (the stored entry is
+// ResourceMappingFilter of base/alloc; one name for both broke linking).
+struct ResourceMappingReqFilter {
   std::vector<Dimension> Dims;
   std::optional<base::Tags> Tag;
   std::vector<std::string> NrnList;
@@ -31,7 +33,7 @@ struct ResourceMappingFilter {
   std::string Only;
   std::string UnitId;  // the unit that receives the selected resources
   double Coverage = 0;
-  static void Describe(common::RecordBuilder<ResourceMappingFilter>& b);
+  static void Describe(common::RecordBuilder<ResourceMappingReqFilter>& b);
 };
 
 struct SetResourceMappingReq {
@@ -41,7 +43,7 @@ struct SetResourceMappingReq {
   std::string RbacAccessId;
   std::string Month;      // the month whose mapping is set
   std::string ListMonth;  // the month whose resources are listed, when it differs
-  ResourceMappingFilter Filter;
+  ResourceMappingReqFilter Filter;
   static void Describe(common::RecordBuilder<SetResourceMappingReq>& b);
   bool Valid() const;
 };
