@@ -144,6 +144,12 @@ Result<bool> PruneEntries(const deletedReference& ref, std::string_view user_id,
 
 }  // namespace
 
+Result<std::string> SortedJson(std::string_view raw) {
+  Json v = Json::parse(raw, nullptr, false);
+  if (v.is_discarded()) return Fail(Error::Plain("invalid JSON document"));
+  return Encode(v);
+}
+
 std::string NormaliseUnitId(std::string_view id) {
   if (id.size() >= kRoot.size() && id.ends_with(kRoot)) id.remove_suffix(kRoot.size());
   return std::string(id);

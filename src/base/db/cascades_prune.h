@@ -22,6 +22,9 @@ namespace nurv::base {
 // Unit ids may carry the suffix "@root"; it is removed before comparisons.
 std::string NormaliseUnitId(std::string_view id);
 
+// The document re-encoded by our writer with object members sorted.
+Result<std::string> SortedJson(std::string_view raw);
+
 // The outcome of pruning one JSON document.
 struct PrunedJSON {
   std::string Raw;  // the document, re-encoded with sorted keys when changed

@@ -305,7 +305,9 @@ Status deleteDashboardReferences(Session& tx, deletedReference& ref) {
     if (!changed) continue;
     // The kept panels go back as they were read (members sorted, as every
     // re-encoded document is).
-    auto st = SetColumns<Dashboard>(tx, Query().Eq("id", d.ID), {{"panels", Arg(kept.dump())}});
+    auto text = SortedJson(kept.dump());
+    if (!text) return Fail(text.error());
+    auto st = SetColumns<Dashboard>(tx, Query().Eq("id", d.ID), {{"panels", Arg(*text)}});
     if (!st) return st;
   }
   return Ok();
