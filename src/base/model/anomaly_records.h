@@ -228,6 +228,12 @@ struct AnomalyAlertEvent {
   static void Describe(common::RecordBuilder<AnomalyAlertEvent>& b);
   static constexpr bool kUpsertOnInsert = true;
   void BeforeCreate();
+  // Whether the event reported exactly these periods (sorts both lists);
+  // false when it holds no list.
+  bool SameAnomalies(std::vector<std::string>& in);
+  // Whether an anomaly of period `latest` is still to be reported after
+  // this event.
+  bool ShouldSend(std::string_view latest) const;
 };
 
 struct AnomalySummaryItem {
