@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "common/round.h"
+
 namespace nurv::base {
 
 std::string AnomalyLookBackStart(std::string_view granularity, std::string_view start) {
@@ -234,6 +236,81 @@ std::map<std::string, std::string> ListABillAnomalyResp::ExtractAccountMeta() co
   out["granularity"] = rows.front().Bill.Granularity;
   out["timePeriod"] = rows.front().Bill.Timestamp + " ~ " + rows.back().Bill.Timestamp;
   return out;
+}
+
+namespace {
+
+using RowList = std::vector<std::shared_ptr<UsageByGroup>>;
+
+struct RangeRule {
+  common::Decimal (Bill::*change)() const;
+  bool invoice;
+  bool on_demand;
+  const char* bill_type;
+  const char* charge_type;
+};
+
+constexpr RangeRule kRules[] = {
+    {&Bill::ChangeAmountInvoiceOnDemand, true, true, "invoice", "onDemand"},
+    {&Bill::ChangeAmountInvoiceSubscription, true, false, "invoice", "Subscription"},
+    {&Bill::ChangeAmountPaymentOnDemand, false, true, "payment", "onDemand"},
+    {&Bill::ChangeAmountPaymentSubscription, false, false, "payment", "Subscription"},
+};
+
+BillRange& RangeOf(Anomaly& a, const RangeRule& r) {
+  auto& t = r.invoice ? a.Invoice : a.Payment;
+  return r.on_demand ? t.OnDemand.Range : t.Subscription.Range;
+}
+
+double CurrentPart(const Bill& b, const RangeRule& r) {
+  const OptAmount& curr = r.invoice ? b.Invoice.Curr : b.Payment.Curr;
+  if (!curr) return 0;
+  return r.on_demand ? curr->OnDemand : curr->Subscription;
+}
+
+void FillRanges(Anomaly& a, RowList& rows) {
+  for (const auto& rule : kRules) {
+    BillRange& range = RangeOf(a, rule);
+    if (!range.IsAnomaly) continue;
+    SortByBillChange(rows, rule.change, [](const UsageByGroup& u) -> const Bill& { return u.Bill; });
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < rows.size() && i < 3; ++i) {
+      const UsageByGroup& row = *rows[i];
+      if (common::RoundFloat64(CurrentPart(row.Bill, rule), 2) == 0) continue;
+      if ((row.Bill.*rule.change)().Round(2).Sign() <= 0) continue;
+      texts.push_back(row.ToUsageChangeStr(rule.bill_type, rule.charge_type));
+    }
+    range.TopUsage = std::move(texts);
+  }
+}
+
+UsageV2* ByTimestamp(const UsageV2List& usage, std::string_view ts) {
+  for (const auto& u : usage) {
+    if (u && u->Timestamp == ts) return u.get();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void ListABillAnomalyResp::FillUsage(const UsageV2List& usage) {
+  for (auto& row : DataPlane.Anomalies) {
+    UsageV2* u = ByTimestamp(usage, row.Bill.Timestamp);
+    if (!u) continue;
+    FillRanges(row.Anomaly, u->ByGroup);  // the record's own rows, sorted in place
+  }
+  for (auto& g : DataPlane.Groups) {
+    for (auto& e : g.Anomalies) {
+      const UsageV2* u = ByTimestamp(usage, e.Bill.Timestamp);
+      if (!u) continue;
+      RowList rows;
+      for (const auto& r : u->ByGroup) {
+        if (r && r->GroupKey.Key == g.GroupKey.Key) rows.push_back(r);
+      }
+      if (rows.empty()) continue;
+      FillRanges(e.Anomaly, rows);
+    }
+  }
 }
 
 void FinishAnomalySubscriptions(std::vector<AnomalySubscription>& list) {

@@ -14,6 +14,7 @@
 
 #include "base/contract/bill_request.h"
 #include "base/contract/bill_views_api.h"
+#include "base/contract/usage_v2.h"
 #include "base/model/anomaly_records.h"
 #include "base/model/anomaly_results.h"
 #include "common/record.h"
@@ -167,6 +168,10 @@ struct ListABillAnomalyResp {
   static void Describe(common::RecordBuilder<ListABillAnomalyResp>& b);
   // "currency", "granularity" and "timePeriod" ("first ~ last") of the rows.
   std::map<std::string, std::string> ExtractAccountMeta() const;
+  // The top usage texts of every flagged range, from the usage rows of the
+  // same period (up to three of the largest rises). Reorders the rows of the
+  // account-level usage records it uses.
+  void FillUsage(const UsageV2List& usage);
 };
 
 // Subscription lists are answered sorted by id.

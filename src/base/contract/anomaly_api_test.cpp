@@ -81,3 +81,53 @@ TEST(AnomalyRequests, GroupKeysAndParameterElements) {
 
 }  // namespace
 }  // namespace nurv::base
+
+namespace nurv::base {
+namespace {
+
+std::shared_ptr<UsageByGroup> Row(const std::string& key, double curr, double prev) {
+  auto r = std::make_shared<UsageByGroup>();
+  r->GroupKey.Key = key;
+  r->ServiceCode = key;
+  r->Bill.Invoice.Curr = Amount{};
+  r->Bill.Invoice.Curr->OnDemand = curr;
+  r->Bill.Invoice.Prev = Amount{};
+  r->Bill.Invoice.Prev->OnDemand = prev;
+  return r;
+}
+
+TEST(AnomalyRequests, FillUsageTakesTheTopThreeRises) {
+  ListABillAnomalyResp resp;
+  resp.DataPlane.Anomalies.resize(2);
+  resp.DataPlane.Anomalies[0].Bill.Timestamp = "2024-08-02";
+  resp.DataPlane.Anomalies[0].Anomaly.Invoice.OnDemand.Range.IsAnomaly = true;
+  resp.DataPlane.Anomalies[1].Bill.Timestamp = "2024-08";
+  resp.DataPlane.Anomalies[1].Anomaly.Invoice.OnDemand.Range.IsAnomaly = true;
+  resp.DataPlane.Anomalies[1].Anomaly.Invoice.OnDemand.Range.TopUsage = {"kept"};
+
+  auto day = std::make_shared<UsageV2>();
+  day->Timestamp = "2024-08-02";
+  // Rises of 10, 0.004, -1, -2 and a rise of 5 on a current part of 0.
+  day->ByGroup.push_back(Row("b", 10.004, 10));
+  day->ByGroup.push_back(Row("a", 20, 10));
+  day->ByGroup.push_back(Row("c", 0, -5));
+  day->ByGroup.push_back(Row("d", 1, 2));
+  day->ByGroup.push_back(Row("e", 1, 3));
+  auto month = std::make_shared<UsageV2>();
+  month->Timestamp = "2024-08-01";
+  UsageV2List usage;
+  usage.push_back(day);
+  usage.push_back(month);
+  resp.FillUsage(usage);
+
+  const auto& top = resp.DataPlane.Anomalies[0].Anomaly.Invoice.OnDemand.Range.TopUsage;
+  ASSERT_EQ(top.size(), 1u);
+  EXPECT_EQ(top[0], day->ByGroup[0]->ToUsageChangeStr("invoice", "onDemand"));
+  EXPECT_EQ(day->ByGroup[0]->GroupKey.Key, "a");
+  // "2024-08" is not "2024-08-01": the range keeps its texts.
+  EXPECT_EQ(resp.DataPlane.Anomalies[1].Anomaly.Invoice.OnDemand.Range.TopUsage, std::vector<std::string>{"kept"});
+  EXPECT_TRUE(resp.DataPlane.Anomalies[0].Anomaly.Payment.OnDemand.Range.TopUsage.empty());
+}
+
+}  // namespace
+}  // namespace nurv::base
