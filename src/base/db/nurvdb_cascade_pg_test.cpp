@@ -2,6 +2,7 @@
 
 #include "base/alloc/domain.h"
 #include "base/alloc/rbac.h"
+#include "base/alloc/stored_mappings.h"
 #include "base/db/delivery_records.h"
 #include "base/db/nurvdb_budget.h"
 #include "base/db/nurvdb_cascade.h"
@@ -227,6 +228,49 @@ TEST_F(CascadePg, AccountCleansBudgetsExportsRobotsAndNotifications) {
   EXPECT_FALSE(Has("SELECT 1 FROM notifications WHERE id = ?", loses.Id));
   EXPECT_EQ(Text("SELECT payload::text FROM notifications WHERE id = ?", keeps.Id).find("acc1"), std::string::npos);
   EXPECT_FALSE(Has("SELECT 1 FROM rbac_user_access WHERE id = ?", grant_account));
+}
+
+TEST_F(CascadePg, LockedAndMonthSpecificMappingsStay) {
+  auto mapping = [](const std::string& acc) {
+    MonthlyMapping m;
+    m.Month = "2024-05";
+    AccountMapping a;
+    a.AccountId = acc;
+    a.GroupBy = "service";
+    m.AccountMappingList = {a};
+    AccountMapping other;
+    other.AccountId = "acc2";
+    m.AccountMappingList.push_back(other);
+    return m;
+  };
+  MonthlyMappingV2 open, locked;
+  open.Id = "mm-open";
+  locked.Id = "mm-locked";
+  open.UserId = locked.UserId = "u1";
+  open.DomainId = locked.DomainId = "d1";
+  open.Month = locked.Month = "2024-05";
+  open.MonthlyMapping = locked.MonthlyMapping = mapping("acc1");
+  locked.Locked = true;
+  ASSERT_TRUE(db.Create(open));
+  ASSERT_TRUE(db.Create(locked));
+  ResourceMapping def, month;
+  def.Id = "rm-default";
+  month.Id = "rm-month";
+  def.UserId = month.UserId = "u1";
+  def.AccountId = month.AccountId = "acc1";
+  def.Month = "default";
+  month.Month = "2024-05";
+  ASSERT_TRUE(db.Create(def));
+  ASSERT_TRUE(db.Create(month));
+
+  ASSERT_TRUE(db.Transaction([&](Tx& tx) { return deleteAccountReferences(tx, "u1", "acc1"); }));
+  auto edited = Text("SELECT monthly_mapping::text FROM monthly_mapping_v2 WHERE id = ?", "mm-open");
+  EXPECT_EQ(edited.find("acc1"), std::string::npos) << edited;
+  EXPECT_NE(edited.find("acc2"), std::string::npos) << edited;
+  EXPECT_NE(Text("SELECT monthly_mapping::text FROM monthly_mapping_v2 WHERE id = ?", "mm-locked").find("acc1"),
+            std::string::npos);
+  EXPECT_FALSE(Has("SELECT 1 FROM resource_mapping WHERE id = ?", "rm-default"));
+  EXPECT_TRUE(Has("SELECT 1 FROM resource_mapping WHERE id = ?", "rm-month"));
 }
 
 TEST_F(CascadePg, VirtualTagValueThenKey) {

@@ -117,6 +117,22 @@ TEST_F(MarkFixture, InlineTaggingMergesAndRemovalStrips) {
   EXPECT_EQ(db.Exec("SELECT count(*) FROM v_tag_resource_mark")->Int(0, 0).value(), 0);
 }
 
+TEST_F(MarkFixture, ConcurrentTaggersOfOneMarkLoseNothing) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 300; ++i) ids.push_back(Nrn("user1", "acc1", i));
+  std::vector<std::thread> ts;
+  for (int k = 0; k < 4; ++k) {
+    ts.emplace_back([&, k] {
+      auto key = fmt::format("K{}", k);
+      EXPECT_TRUE(TagVTagUnitsInline(*nurv, meta, acc, key, "V", "G" + key, ids, {}));
+    });
+  }
+  for (auto& t : ts) t.join();
+  EXPECT_EQ(db.Exec("SELECT count(*) FROM v_tag_resource_mark WHERE "
+                    "(SELECT count(*) FROM jsonb_object_keys(tags)) = 4")->Int(0, 0).value(),
+            300);
+}
+
 TEST_F(MarkFixture, NamesToResourcesAndMaterialise) {
   ASSERT_TRUE(CreateVTagKey(*nurv, "user1", "env", {"prod", "dev"}));
   auto k = GetVTagsWithKeyName(*nurv, "user1", "env").value().value();
