@@ -15,45 +15,48 @@ using Json = nlohmann::json;  // objects keep their keys sorted
 constexpr std::string_view kRoot = "@root";
 
 // Our one writer, so the re-encoded document escapes like every other.
-void WriteJson(common::JsonWriter& w, const Json& v) {
+template <class J>
+void WriteGeneric(common::JsonWriter& w, const J& v) {
+  using T = typename J::value_t;
   switch (v.type()) {
-    case Json::value_t::object:
+    case T::object:
       w.BeginObject();
       for (const auto& [k, m] : v.items()) {
         w.Key(k);
-        WriteJson(w, m);
+        WriteGeneric(w, m);
       }
       w.EndObject();
       break;
-    case Json::value_t::array:
+    case T::array:
       w.BeginArray();
-      for (const auto& e : v) WriteJson(w, e);
+      for (const auto& e : v) WriteGeneric(w, e);
       w.EndArray();
       break;
-    case Json::value_t::string:
-      w.String(v.get_ref<const std::string&>());
+    case T::string:
+      w.String(v.template get_ref<const std::string&>());
       break;
-    case Json::value_t::boolean:
-      w.Bool(v.get<bool>());
+    case T::boolean:
+      w.Bool(v.template get<bool>());
       break;
-    case Json::value_t::number_integer:
-      w.Int(v.get<int64_t>());
+    case T::number_integer:
+      w.Int(v.template get<int64_t>());
       break;
-    case Json::value_t::number_unsigned:
-      w.Uint(v.get<uint64_t>());
+    case T::number_unsigned:
+      w.Uint(v.template get<uint64_t>());
       break;
-    case Json::value_t::number_float:
-      w.Double(v.get<double>());
+    case T::number_float:
+      w.Double(v.template get<double>());
       break;
     default:
       w.Null();
   }
 }
 
-std::string Encode(const Json& v) {
+template <class J>
+std::string Encode(const J& v) {
   std::string out;
   common::JsonWriter w(out);
-  WriteJson(w, v);
+  WriteGeneric(w, v);
   return out;
 }
 
@@ -144,8 +147,8 @@ Result<bool> PruneEntries(const deletedReference& ref, std::string_view user_id,
 
 }  // namespace
 
-Result<std::string> SortedJson(std::string_view raw) {
-  Json v = Json::parse(raw, nullptr, false);
+Result<std::string> ReencodeJson(std::string_view raw) {
+  auto v = nlohmann::ordered_json::parse(raw, nullptr, false);
   if (v.is_discarded()) return Fail(Error::Plain("invalid JSON document"));
   return Encode(v);
 }

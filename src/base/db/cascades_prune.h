@@ -22,8 +22,8 @@ namespace nurv::base {
 // Unit ids may carry the suffix "@root"; it is removed before comparisons.
 std::string NormaliseUnitId(std::string_view id);
 
-// The document re-encoded by our writer with object members sorted.
-Result<std::string> SortedJson(std::string_view raw);
+// The document re-encoded by our writer, members in their order.
+Result<std::string> ReencodeJson(std::string_view raw);
 
 // The outcome of pruning one JSON document.
 struct PrunedJSON {

@@ -20,6 +20,7 @@ namespace nurv::base {
 namespace {
 
 using Json = nlohmann::json;
+using OrderedJson = nlohmann::ordered_json;
 
 // The target of a unit budget, read from its attributes.
 struct UnitTargetAttrs {
@@ -246,9 +247,10 @@ Status deleteNotificationReferences(Session& tx, deletedReference& ref) {
 }
 
 // ---- step 6: dashboards ----
-std::string StringOr(const Json& obj, const char* name) {
+template <class J>
+std::string StringOr(const J& obj, const char* name) {
   auto it = obj.find(name);
-  return it != obj.end() && it->is_string() ? it->get<std::string>() : std::string();
+  return it != obj.end() && it->is_string() ? it->template get<std::string>() : std::string();
 }
 
 Status deleteDashboardReferences(Session& tx, deletedReference& ref) {
@@ -259,7 +261,7 @@ Status deleteDashboardReferences(Session& tx, deletedReference& ref) {
   for (auto& d : *rows) {
     if (d.Panels.find_first_not_of(" \t\r\n") == std::string::npos) continue;
     const std::string& u = d.UserId;
-    Json panels = Json::parse(d.Panels, nullptr, false);
+    OrderedJson panels = OrderedJson::parse(d.Panels, nullptr, false);
     if (!panels.is_array()) {
       bool relevant = false;
       if (u == ref.owner) {
@@ -274,11 +276,15 @@ Status deleteDashboardReferences(Session& tx, deletedReference& ref) {
       return Fail(Error::Plain("dashboard " + d.ID + " has invalid panels: not a JSON array"));
     }
     bool changed = false;
-    Json kept = Json::array();
+    std::string kept = "[";
+    auto keep = [&](const std::string& text) {
+      if (kept.size() > 1) kept += ",";
+      kept += text;
+    };
     for (auto& panel : panels) {
       if (!panel.is_object()) return Fail(Error::Plain("dashboard " + d.ID + " has a panel that is not an object"));
       auto ds_it = panel.find("dataSource");
-      Json ds = Json::object();
+      OrderedJson ds = OrderedJson::object();
       if (ds_it != panel.end() && !ds_it->is_null()) {
         if (!ds_it->is_object()) return Fail(Error::Plain("dashboard " + d.ID + " has a dataSource that is not an object"));
         ds = *ds_it;
@@ -288,7 +294,7 @@ Status deleteDashboardReferences(Session& tx, deletedReference& ref) {
       if (acc.empty()) acc = StringOr(ds, "uniqId");
       bool goes = ref.grant(g) || ref.accountRef(acc, u) ||
                   ref.unitRef(u, StringOr(ds, "domainId"), StringOr(ds, "unitId"), g);
-      std::string text = panel.dump();
+      const std::string text = panel.dump();
       auto pr = ref.pruneJSON(u, text);
       if (!pr) return Fail(pr.error());
       if (goes || pr->Drop) {
@@ -296,18 +302,18 @@ Status deleteDashboardReferences(Session& tx, deletedReference& ref) {
         continue;
       }
       if (pr->Changed) {
-        kept.push_back(Json::parse(pr->Raw));
+        keep(pr->Raw);
         changed = true;
-      } else {
-        kept.push_back(std::move(panel));
+        continue;
       }
+      // A panel that stays is written back as it was, members in their order.
+      auto same = ReencodeJson(text);
+      if (!same) return Fail(same.error());
+      keep(*same);
     }
     if (!changed) continue;
-    // The kept panels go back as they were read (members sorted, as every
-    // re-encoded document is).
-    auto text = SortedJson(kept.dump());
-    if (!text) return Fail(text.error());
-    auto st = SetColumns<Dashboard>(tx, Query().Eq("id", d.ID), {{"panels", Arg(*text)}});
+    kept += "]";
+    auto st = SetColumns<Dashboard>(tx, Query().Eq("id", d.ID), {{"panels", Arg(kept)}});
     if (!st) return st;
   }
   return Ok();

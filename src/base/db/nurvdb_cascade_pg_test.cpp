@@ -73,7 +73,7 @@ class CascadePg : public testing::SecurityDbTest {
     Dashboard dash;
     dash.UserId = "u2";
     dash.Panels =
-        R"([{"dataSource":{"domainId":"d2","unitId":"mnt1-x"}},{"dataSource":{"unitId":"own"}},{"title":"t"}])";
+        R"([{"dataSource":{"domainId":"d2","unitId":"mnt1-x"}},{"dataSource":{"unitId":"own"}},{"title":"t","a":1}])";
     ASSERT_TRUE(db.Create(dash));
     dashboard = dash.ID;
 
@@ -132,7 +132,7 @@ TEST_F(CascadePg, DomainReachesTheUserWhoMountedIt) {
   EXPECT_FALSE(Has("SELECT 1 FROM budgets WHERE id = ?", mounted_budget));
   EXPECT_FALSE(Has("SELECT 1 FROM notifications WHERE id = ?", mounted_notification));
   EXPECT_EQ(Text("SELECT panels FROM dashboards WHERE id = ?", dashboard),
-            R"([{"dataSource":{"unitId":"own"}},{"title":"t"}])");
+            R"([{"dataSource":{"unitId":"own"}},{"title":"t","a":1}])");
   EXPECT_FALSE(Has("SELECT 1 FROM anomaly_subscription WHERE id = ?", subscription));
   EXPECT_FALSE(Has("SELECT 1 FROM domains WHERE id = ?", "d1"));
 
