@@ -6,6 +6,7 @@
 #include "base/contract/provider_registry.h"
 #include "base/db/nurvdb_accounts.h"
 #include "base/db/nurvdb_users.h"
+#include "base/db/nurvdb_vtag.h"
 #include "error/nerr.h"
 #include "platform/boot/cursor.h"
 
@@ -69,15 +70,30 @@ Backend DefaultBackend(std::shared_ptr<base::NurvDB> db) {
     if (!db) return Fail(nerr::BadUser());
     return base::GetUserById(*db, id);
   };
-  b.GetVTagMappingGroupWithId = [](std::string_view,
-                                   std::string_view) -> Result<std::optional<VTagMappingGroup>> {
-    return Fail(NotBuilt("virtual-tag group storage"));
+  b.GetVTagMappingGroupWithId = [db](std::string_view user_id,
+                                     std::string_view id) -> Result<std::optional<VTagMappingGroup>> {
+    if (!db) return Fail(nerr::New("no main database"));
+    auto g = base::GetVTagMappingGroupWithId(*db, user_id, id);
+    if (!g) return Fail(g.error());
+    if (!g->has_value()) return std::optional<VTagMappingGroup>();
+    auto& s = **g;
+    return std::optional<VTagMappingGroup>(VTagMappingGroup{s.Id, s.UserId, s.AccountId, s.KeyId, s.ValId,
+                                                            s.Includes, s.Nrns, s.Status, s.Error, s.Processed,
+                                                            s.TotalCount});
   };
-  b.UntagVTagMappingGroup = [](std::string_view, const VTagMappingGroup&) -> Status {
-    return Fail(NotBuilt("virtual-tag group storage"));
+  b.UntagVTagMappingGroup = [db](std::string_view user_id, const VTagMappingGroup& g) -> Status {
+    if (!db) return Fail(nerr::New("no main database"));
+    base::VTagMappingGroup s;
+    s.Id = g.Id;
+    s.UserId = g.UserId;
+    s.AccountId = g.AccountId;
+    s.KeyId = g.KeyId;
+    s.ValId = g.ValId;
+    return base::UntagVTagMappingGroup(db->GetDBRaw(), user_id, s);
   };
-  b.UpdateVTagMappingGroupError = [](std::string_view, std::string_view) -> Status {
-    return Fail(NotBuilt("virtual-tag group storage"));
+  b.UpdateVTagMappingGroupError = [db](std::string_view id, std::string_view text) -> Status {
+    if (!db) return Fail(nerr::New("no main database"));
+    return base::UpdateVTagMappingGroupError(*db, id, text);
   };
   b.NewCursor = [] { return std::make_shared<platform::Cursor>(spdlog::default_logger(), nullptr, "jobs", "job"); };
   return b;

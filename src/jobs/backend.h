@@ -1,8 +1,8 @@
 // What the job kinds call of the provider contract and of the main
 // database: the provider operations, accounts, users and virtual-tag
 // groups. The default Backend calls the registered adapters and the main
-// database; the virtual-tag group storage is not part of this build, so its
-// operations answer the coded error "not built yet: …" (code 1006), never a
+// database (virtual-tag groups through its group storage); operations this
+// build lacks answer the coded error "not built yet: …" (code 1006), never a
 // success. Tests replace members.
 //
 // Thread safety: set the members before the engine starts; read-only after.

@@ -1,5 +1,7 @@
 #include "base/model/anomaly_records.h"
 
+#include <algorithm>
+
 #include "base/core/core_records.h"
 #include "common/uid.h"
 
@@ -151,6 +153,18 @@ void AnomalyAlertEvent::Describe(common::RecordBuilder<AnomalyAlertEvent>& b) {
 }
 
 void AnomalyAlertEvent::BeforeCreate() { Id = "aae-" + NewHexUid(); }
+
+bool AnomalyAlertEvent::SameAnomalies(std::vector<std::string>& in) {
+  if (!Anomalies) return false;
+  std::sort(Anomalies->begin(), Anomalies->end());
+  std::sort(in.begin(), in.end());
+  return *Anomalies == in;
+}
+
+bool AnomalyAlertEvent::ShouldSend(std::string_view latest) const {
+  if (!Anomalies) return true;
+  return std::find(Anomalies->begin(), Anomalies->end(), latest) == Anomalies->end();
+}
 
 void AnomalySummaryItem::Describe(common::RecordBuilder<AnomalySummaryItem>& b) {
   NURV_FIELD(b, GroupBy, "groupBy");

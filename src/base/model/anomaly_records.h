@@ -8,6 +8,8 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,9 @@ struct ParamsOnDemand {
   double MinIncreaseThreshold = 0;
   bool UseSubscriptionAlgo = false;
   static void Describe(common::RecordBuilder<ParamsOnDemand>& b);
+
+  // The subscription rule's parameters for a group judged by it.
+  struct ParamsSubscription ToSubscription() const;
 };
 
 struct ParamsSubscription {
@@ -57,12 +62,24 @@ struct AccountAnomalyParamsEV2Key {
   std::string Granularity;  // "monthly" or "daily"
   base::Includes Includes;
   static void Describe(common::RecordBuilder<AccountAnomalyParamsEV2Key>& b);
+
+  // "granularity::groupBy::groupKey::hex(base64(filter JSON))" with the group
+  // folded into the filter (in place). Equal keys give equal ids, and a
+  // second computation on the same key gives the first one's id.
+  std::string GetId();
+  // "granularity::total::hex(base64(filter JSON))"; normalises the filter.
+  std::string GetIdForApplyToAll();
+  bool Compare(AccountAnomalyParamsEV2Key& in);
+  // The all-groups label becomes the whole bill ("total", no group key).
+  void Normalise();
+  AccountAnomalyParamsEV2Key Copy() const { return *this; }
 };
 
 struct AccountAnomalyParamsEV2 {
   AccountAnomalyParamsEV2Key Key;
   HoltWintersParams HoltWinters;
   static void Describe(common::RecordBuilder<AccountAnomalyParamsEV2>& b);
+  std::string GetId() { return Key.GetId(); }
 };
 
 // The older per-account form, stored unchanged; its keys are capitalised
@@ -109,6 +126,22 @@ struct AccountAnomalyParams {
   std::vector<AccountAnomalyParamsEV2> ApplyToAllElements;
   static void Describe(common::RecordBuilder<AccountAnomalyParams>& b);
   void BeforeCreate();
+
+  // Look-ups compute ids on both sides, which folds each key's group into
+  // its filter; pass a copy of a key that is reused.
+  AccountAnomalyParamsEV2* GetElement(AccountAnomalyParamsEV2Key& key);
+  AccountAnomalyParamsEV2* GetApplyToAllElement(std::string_view group_by, std::string_view granularity,
+                                                const base::Includes& includes);
+  const ParamsOnDemand* GetApplyToAllElementOnDemand(std::string_view group_by, std::string_view granularity,
+                                                     const base::Includes& includes);
+  const ParamsSubscription* GetApplyToAllElementSubscription(std::string_view group_by,
+                                                             std::string_view granularity,
+                                                             const base::Includes& includes);
+  // The element's own parameters (isDefault false) or the built-in default.
+  std::pair<const ParamsOnDemand*, bool> GetElementOnDemand(AccountAnomalyParamsEV2Key& key);
+  std::pair<const ParamsSubscription*, bool> GetElementSubscription(AccountAnomalyParamsEV2Key& key);
+  void UpdateElement(const AccountAnomalyParamsEV2* e);
+  void UpdateApplyToAllElement(const AccountAnomalyParamsEV2* e);
 };
 
 struct UnitAnomalyParamsEV2Key {
@@ -116,6 +149,10 @@ struct UnitAnomalyParamsEV2Key {
   std::string GroupId;
   std::string Granularity;
   static void Describe(common::RecordBuilder<UnitAnomalyParamsEV2Key>& b);
+  bool Compare(const UnitAnomalyParamsEV2Key& in) const {
+    return Granularity == in.Granularity && GroupBy == in.GroupBy && GroupId == in.GroupId;
+  }
+  UnitAnomalyParamsEV2Key Copy() const { return *this; }
 };
 
 struct UnitAnomalyParamsEV2 {
@@ -135,7 +172,26 @@ struct UnitAnomalyParams {
   std::vector<UnitAnomalyParamsEV2> ApplyToAllElements;
   static void Describe(common::RecordBuilder<UnitAnomalyParams>& b);
   void BeforeCreate();
+
+  UnitAnomalyParamsEV2* GetElement(const UnitAnomalyParamsEV2Key& key);
+  UnitAnomalyParamsEV2* GetApplyToAllElement(std::string_view group_by, std::string_view granularity);
+  const ParamsOnDemand* GetApplyToAllElementOnDemand(std::string_view group_by, std::string_view granularity);
+  const ParamsSubscription* GetApplyToAllElementSubscription(std::string_view group_by,
+                                                             std::string_view granularity);
+  std::pair<const ParamsOnDemand*, bool> GetElementOnDemand(const UnitAnomalyParamsEV2Key& key);
+  std::pair<const ParamsSubscription*, bool> GetElementSubscription(const UnitAnomalyParamsEV2Key& key);
+  void UpdateElement(const UnitAnomalyParamsEV2* e);
+  void UpdateApplyToAllElement(const UnitAnomalyParamsEV2* e);
 };
+
+// The built-in parameters (read-only, shared by every task).
+extern const ParamsOnDemand ParamsOnDemandDefaultDaily;
+extern const ParamsOnDemand ParamsOnDemandDefaultMonthly;
+extern const ParamsSubscription ParamsSubscriptionDefaultDaily;
+extern const ParamsSubscription ParamsSubscriptionDefaultMonthly;
+// The defaults of a granularity: monthly for exactly "monthly", else daily.
+const ParamsOnDemand& DefaultOnDemand(std::string_view granularity);
+const ParamsSubscription& DefaultSubscription(std::string_view granularity);
 
 struct AnomalySubscription {
   ModelBase Base;
@@ -172,6 +228,12 @@ struct AnomalyAlertEvent {
   static void Describe(common::RecordBuilder<AnomalyAlertEvent>& b);
   static constexpr bool kUpsertOnInsert = true;
   void BeforeCreate();
+  // Whether the event reported exactly these periods (sorts both lists);
+  // false when it holds no list.
+  bool SameAnomalies(std::vector<std::string>& in);
+  // Whether an anomaly of period `latest` is still to be reported after
+  // this event.
+  bool ShouldSend(std::string_view latest) const;
 };
 
 struct AnomalySummaryItem {
