@@ -48,7 +48,12 @@ Error Wrapped(const Error& e) { return nerr::Wrap(e); }
 
 }  // namespace
 
-Manager::Manager(Deps deps) : deps_(std::move(deps)) {}
+Manager::Manager(Deps deps)
+    : deps_(std::move(deps)),
+      google_(std::make_unique<GoogleTokenValidator>(deps_.google_fetch, [this] {
+        return std::chrono::system_clock::time_point(
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(deps_.signer->Now().time_since_epoch()));
+      })) {}
 
 std::string Manager::Issuer() const {
   std::string issuer = deps_.config->GetString("mfa.issuer");
@@ -188,6 +193,50 @@ Result<Session> Manager::IssueSession(base::ReqMeta& meta, std::string_view user
   auto user = base::GetUserById(*deps_.db, user_id);
   if (!user || user->Disabled) return Fail(nerr::UserDisabled());
   return OpenSession(meta, user->Id);
+}
+
+// ---- Google ----
+
+Result<GoogleResult> Manager::LoginWithGoogle(base::ReqMeta& meta, const base::LoginWithGoogleReq& req) {
+  std::string url = deps_.config->GetString("google.jwksUrl");
+  if (url.empty()) url = std::string(kGoogleJwksUrl);
+  auto claims = google_->Validate(req.Credential, deps_.config->GetString("google.clientId"), url);
+  if (!claims) return Fail(nerr::SysError(claims.error()));
+  if (!claims->EmailVerified) return Fail(nerr::UnverifiedEmail());
+  GoogleResult out;
+  auto found = base::GetUserByEmail(*deps_.db, claims->Email);
+  if (found) {
+    out.User = std::move(*found);
+  } else {
+    if (auto st = signupAllowed(meta, claims->Email); !st) return Fail(st.error());
+    auto hash = HashPassword("");
+    if (!hash) return Fail(hash.error());
+    base::User u;
+    u.FullName = claims->Name;
+    u.Email = claims->Email;
+    u.IsEmailVerified = true;
+    u.Language = req.Language.empty() ? "en" : req.Language;
+    u.Currency = u.Language == "zh" ? "CNY" : "USD";
+    u.SignUpMethod = "google";
+    u.Password = std::move(*hash);
+    u.CurrencyOverride.text = "[]";
+    if (auto st = base::CreateUser(*deps_.db, u); !st) return Fail(st.error());
+    out.User = std::move(u);
+    out.Created = true;
+  }
+  if (out.User.MfaEnabled) {
+    auto t = GenerateMfaToken(meta, out.User.Id);
+    if (!t) return Fail(t.error());
+    out.MfaRequired = true;
+    out.MfaToken = std::move(*t);
+    return out;
+  }
+  auto refresh = generateRefreshToken(meta, out.User.Id);
+  if (!refresh) return Fail(refresh.error());
+  auto access = base::GenerateAccessToken(meta.Cursor.get(), out.User.Id, *deps_.signer);
+  if (!access) return Fail(Wrapped(access.error()));
+  out.Tokens = Session{std::move(*access), std::move(*refresh)};
+  return out;
 }
 
 // ---- mails ----

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "auth/google.h"
 #include "auth/limiter.h"
 #include "auth/totp.h"
 #include "base/contract/user_api.h"
@@ -58,6 +59,14 @@ struct SignupResult {
   base::User User;
 };
 
+struct GoogleResult {
+  Session Tokens;  // empty when the second factor is asked for
+  bool MfaRequired = false;
+  std::string MfaToken;
+  base::User User;
+  bool Created = false;  // a new user was made
+};
+
 struct MfaSetupResult {
   std::string Secret;
   std::string QrCodeUrl;
@@ -72,6 +81,7 @@ class Manager {
     std::shared_ptr<const platform::ConfigEntry> config;
     base::KeyRing* ring = nullptr;  // seals the TOTP secret; the process ring when null
     base::SmtpTransport transport;  // how mails are sent (tests: a local relay)
+    GoogleTokenValidator::Fetch google_fetch;  // how Google's key set is fetched (tests)
   };
   explicit Manager(Deps deps);
 
@@ -81,6 +91,11 @@ class Manager {
   Result<std::string> RefreshToken(base::ReqMeta& meta, const base::RefreshTokenReq& req);
   Result<Session> IssueSession(base::ReqMeta& meta, std::string_view user_id);
   Status signupAllowed(base::ReqMeta& meta, std::string_view email);
+
+  // ---- Google ----
+  // A returning user with the second factor on gets an MFA token instead of
+  // the session, like a password sign-in.
+  Result<GoogleResult> LoginWithGoogle(base::ReqMeta& meta, const base::LoginWithGoogleReq& req);
 
   // ---- mails ----
   // Tokens only when this call newly verified a user who needs no second
@@ -125,6 +140,7 @@ class Manager {
   Status FailedCode(std::string_view user_id);
 
   Deps deps_;
+  std::unique_ptr<GoogleTokenValidator> google_;
   WindowLimiter password_failures_{10, std::chrono::minutes(15)};
   WindowLimiter code_failures_{5, std::chrono::minutes(5)};
   WindowLimiter confirm_mails_{1, std::chrono::minutes(1)};

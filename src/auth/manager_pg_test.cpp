@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/ecdsa.h>
 #include <openssl/evp.h>
+#include <openssl/rsa.h>
 #include <yaml-cpp/yaml.h>
 
 #include <atomic>
@@ -8,6 +12,7 @@
 #include "auth/manager.h"
 #include "auth/password.h"
 #include "base/core/crypto.h"
+#include "base/core/crypto_util.h"
 #include "base/core/jwt.h"
 #include "base/core/smtp_test_util.h"
 #include "base/core/token.h"
@@ -15,6 +20,7 @@
 #include "base/db/nurvdb_admin.h"
 #include "base/db/nurvdb_users.h"
 #include "base/db/shared_db_state.h"
+#include "http/server.h"
 #include "platform/boot/config_entry.h"
 #include "testing/test_db.h"
 
@@ -406,6 +412,169 @@ TEST_F(AuthPg, Devices) {
   ASSERT_EQ(implicit->size(), 1u);
   EXPECT_EQ((*implicit)[0].Id, "default");
   EXPECT_FALSE(base::GetUserById(*db, u.Id)->MfaDevices.empty());
+}
+
+
+// ---- Google sign-in against a key set served on 127.0.0.1 ----
+
+std::string B64(std::string_view s) { return base::Base64Encode(s, base::B64::kRawUrl); }
+
+std::string BnBytes(EVP_PKEY* k, const char* name, size_t pad = 0) {
+  BIGNUM* bn = nullptr;
+  EVP_PKEY_get_bn_param(k, name, &bn);
+  std::string out(size_t(BN_num_bytes(bn)), '\0');
+  BN_bn2bin(bn, reinterpret_cast<unsigned char*>(out.data()));
+  BN_free(bn);
+  if (out.size() < pad) out.insert(0, pad - out.size(), '\0');
+  return out;
+}
+
+std::string Sign(EVP_PKEY* k, std::string_view data, bool ec) {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  size_t len = 0;
+  EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, k);
+  EVP_DigestSign(ctx, nullptr, &len, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+  std::string sig(len, '\0');
+  EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &len,
+                 reinterpret_cast<const unsigned char*>(data.data()), data.size());
+  sig.resize(len);
+  EVP_MD_CTX_free(ctx);
+  if (!ec) return sig;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(sig.data());
+  ECDSA_SIG* es = d2i_ECDSA_SIG(nullptr, &p, long(sig.size()));
+  std::string raw(64, '\0');
+  BN_bn2binpad(ECDSA_SIG_get0_r(es), reinterpret_cast<unsigned char*>(raw.data()), 32);
+  BN_bn2binpad(ECDSA_SIG_get0_s(es), reinterpret_cast<unsigned char*>(raw.data()) + 32, 32);
+  ECDSA_SIG_free(es);
+  return raw;
+}
+
+class GooglePg : public AuthPg {
+ protected:
+  void SetUp() override {
+    AuthPg::SetUp();
+    rsa = EVP_RSA_gen(2048);
+    ec = EVP_EC_gen("P-256");
+    std::string point(65, '\0');
+    size_t plen = 0;
+    EVP_PKEY_get_octet_string_param(ec, OSSL_PKEY_PARAM_PUB_KEY, reinterpret_cast<unsigned char*>(point.data()),
+                                    point.size(), &plen);
+    jwks = R"({"keys":[{"kty":"RSA","kid":"r1","alg":"RS256","n":")" + B64(BnBytes(rsa, OSSL_PKEY_PARAM_RSA_N)) +
+           R"(","e":")" + B64(BnBytes(rsa, OSSL_PKEY_PARAM_RSA_E)) + R"("},{"kty":"EC","kid":"e1","crv":"P-256","x":")" +
+           B64(point.substr(1, 32)) + R"(","y":")" + B64(point.substr(33, 32)) + R"("}]})";
+    router->GET("/certs", [this](http::Context& c) {
+      ++fetches;
+      c.SetHeader("Cache-Control", "public, max-age=3600");
+      c.WriteJson(200, jwks);
+    });
+    http::ServerOptions opts;
+    opts.address = "127.0.0.1";
+    server = std::make_unique<http::Server>(opts, router);
+    ASSERT_TRUE(server->Start());
+    BuildGoogle("client-1");
+  }
+  void TearDown() override {
+    if (server) server->Shutdown(5s);
+    EVP_PKEY_free(rsa);
+    EVP_PKEY_free(ec);
+    AuthPg::TearDown();
+  }
+  void BuildGoogle(const std::string& client) {
+    Build("enterprise: {enabled: true}\ngoogle: {clientId: '" + client + "', jwksUrl: 'http://127.0.0.1:" +
+          std::to_string(server->Port()) + "/certs'}");
+  }
+  std::string Token(std::string alg, std::string kid, std::string claims) {
+    std::string signing = B64(R"({"alg":")" + alg + R"(","kid":")" + kid + R"(","typ":"JWT"})") + "." + B64(claims);
+    EVP_PKEY* k = alg == "ES256" ? ec : rsa;
+    return signing + "." + B64(Sign(k, signing, alg == "ES256"));
+  }
+  std::string Claims(std::string email, std::string extra = "", std::string aud = "client-1",
+                     std::string iss = "https://accounts.google.com", int64_t exp_in = 600) {
+    auto now = std::chrono::duration_cast<std::chrono::seconds>(base::SystemNow().time_since_epoch()).count();
+    return R"({"iss":")" + iss + R"(","aud":")" + aud + R"(","exp":)" + std::to_string(now + exp_in) +
+           R"(,"email":")" + email + R"(","email_verified":true,"name":"G User")" + extra + "}";
+  }
+  Result<GoogleResult> Google(const std::string& credential, std::string lang = "") {
+    auto m = Meta();
+    base::LoginWithGoogleReq r;
+    r.ClientId = "ignored";
+    r.Credential = credential;
+    r.Language = lang;
+    return mgr->LoginWithGoogle(m, r);
+  }
+
+  EVP_PKEY* rsa = nullptr;
+  EVP_PKEY* ec = nullptr;
+  std::string jwks;
+  std::atomic<int> fetches{0};
+  std::shared_ptr<http::Router> router = std::make_shared<http::Router>();
+  std::unique_ptr<http::Server> server;
+};
+
+TEST_F(GooglePg, GoodTokensSignInAndCreateOnce) {
+  auto first = Google(Token("RS256", "r1", Claims("g@x.test")), "zh");
+  ASSERT_TRUE(first) << first.error().Text();
+  EXPECT_TRUE(first->Created);
+  EXPECT_EQ(first->User.SignUpMethod, "google");
+  EXPECT_EQ(first->User.Currency, "CNY");
+  EXPECT_FALSE(first->Tokens.AccessToken.empty());
+  auto again = Google(Token("ES256", "e1", Claims("g@x.test", "", "client-1", "accounts.google.com")));
+  ASSERT_TRUE(again) << again.error().Text();
+  EXPECT_FALSE(again->Created);
+  EXPECT_EQ(again->User.Id, first->User.Id);
+  EXPECT_EQ(fetches.load(), 1) << "the key set is kept for its max-age";
+  // A Google user has no usable password until one is set by mail.
+  EXPECT_EQ(Login("g@x.test", "").error().Code(), 2003);
+}
+
+TEST_F(GooglePg, BadTokensAreRefused) {
+  auto now = std::chrono::duration_cast<std::chrono::seconds>(base::SystemNow().time_since_epoch()).count();
+  struct Case {
+    const char* what;
+    std::string token;
+  };
+  std::string good = Claims("b@x.test");
+  std::string hs = B64(R"({"alg":"HS256","kid":"r1"})") + "." + B64(good) + "." + B64("sig");
+  std::string none = B64(R"({"alg":"none","kid":"r1"})") + "." + B64(good) + ".";
+  std::string tampered = Token("RS256", "r1", good);
+  tampered[tampered.find('.') + 3] ^= 1;
+  for (const auto& c : {Case{"other audience", Token("RS256", "r1", Claims("b@x.test", "", "client-2"))},
+                        Case{"other issuer", Token("RS256", "r1", Claims("b@x.test", "", "client-1", "evil.test"))},
+                        Case{"unknown key", Token("RS256", "r9", good)},
+                        Case{"key of another algorithm", Token("RS256", "e1", good)},
+                        Case{"HS256", hs},
+                        Case{"none", none},
+                        Case{"tampered", tampered},
+                        Case{"expired", Token("RS256", "r1", Claims("b@x.test", "", "client-1",
+                                                                    "accounts.google.com", -10))},
+                        Case{"garbage", "a.b"}}) {
+    auto r = Google(c.token);
+    ASSERT_FALSE(r) << c.what;
+    EXPECT_EQ(r.error().Code(), 1006) << c.what;
+  }
+  (void)now;
+  auto text_true = Token("RS256", "r1", R"({"iss":"accounts.google.com","aud":"client-1","exp":)" +
+                                            std::to_string(now + 600) + R"(,"email":"t@x.test","email_verified":"true"})");
+  EXPECT_EQ(Google(text_true).error().Code(), 2007);
+  EXPECT_EQ(base::GetUserByEmail(*db, "t@x.test").error().Code(), 2001);
+  BuildGoogle("");
+  EXPECT_EQ(Google(Token("RS256", "r1", good)).error().Code(), 1006);
+}
+
+TEST_F(GooglePg, PolicyForNewUsersAndTheSecondFactorForReturningOnes) {
+  ASSERT_TRUE(db->SetSetting("signup_open", ""));
+  EXPECT_EQ(Google(Token("RS256", "r1", Claims("n@x.test"))).error().Code(), 2015);
+  ASSERT_TRUE(db->SetSetting("signup_open", "true"));
+  auto u = Signup("mfa@x.test");
+  auto m = Meta(u.Id);
+  ASSERT_TRUE(mgr->SetupMfa(m, ""));
+  ASSERT_TRUE(mgr->EnableMfa(m, CodeFor(u.Id)));
+  ASSERT_TRUE(db->SetSetting("signup_open", ""));
+  auto r = Google(Token("RS256", "r1", Claims("mfa@x.test")));
+  ASSERT_TRUE(r) << r.error().Text();
+  EXPECT_TRUE(r->MfaRequired);
+  EXPECT_TRUE(r->Tokens.AccessToken.empty());
+  EXPECT_TRUE(mgr->VerifyMfa(m, r->MfaToken, CodeFor(u.Id, 30s)));
 }
 
 }  // namespace

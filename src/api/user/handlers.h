@@ -1,7 +1,5 @@
-// The HTTP API of users and the site information.
-//
-// Not built yet: RegisterHandlers registers no routes, so none of this
-// package's paths answers.
+// The HTTP API of the signed-in user's profile, password and deletion, and
+// the public site information read by the sign-in page.
 #pragma once
 
 namespace nurv::global {

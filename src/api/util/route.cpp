@@ -149,8 +149,12 @@ std::string Call::Header(std::string_view name) const { return std::string(http.
 
 void RunFrame(const RouteSpec& spec, const RouteEnv& env, http::Context& ctx, Responder& r,
               const std::function<Status()>& bind, const std::function<Status(Call&)>& handle) {
+  auto refuse = [&](FrameStep step, const Error& e) {
+    if (spec.own_refusal) return spec.own_refusal(ctx, step, e);
+    r.Observe(e);
+  };
   auto refuse_binding = [&](const Error& cause) {
-    r.Observe(spec.bind_refusal ? spec.bind_refusal(cause) : nerr::BadRequest(cause));
+    refuse(FrameStep::kBind, spec.bind_refusal ? spec.bind_refusal(cause) : nerr::BadRequest(cause));
   };
   if (spec.bind_first) {
     if (auto st = bind(); !st) return refuse_binding(st.error());
@@ -165,13 +169,13 @@ void RunFrame(const RouteSpec& spec, const RouteEnv& env, http::Context& ctx, Re
     }
     return base::FromHttpContext(AdaptHttpContext(ctx), true, *env.users);
   }();
-  if (!meta) return r.Observe(meta.error());
+  if (!meta) return refuse(FrameStep::kContext, meta.error());
   Call call(ctx, std::move(*meta));
   auto& params = FrameAccess::Params(call);
   for (const auto& p : spec.params) {
     std::string v(ctx.Param(p.name));
     if (p.trim) v = std::string(common::TrimAsciiSpace(v));
-    if (v.empty() && p.refusal) return r.Observe(p.refusal());
+    if (v.empty() && p.refusal) return refuse(FrameStep::kParam, p.refusal());
     params.emplace_back(p.name, std::move(v));
   }
   if (!spec.bind_first) {

@@ -137,6 +137,12 @@ class Call {
 
 enum class AnswerKind { kEnvelope, kFile, kStream, kOwn };
 
+// The frame's steps that can refuse a request before the handler runs.
+enum class FrameStep { kContext, kParam, kBind };
+// Writes a refusal in a route's own shape (an Own() route's plain JSON with a
+// real status) instead of the envelope.
+using OwnRefusalFn = std::function<void(http::Context&, FrameStep, const Error&)>;
+
 // The type-erased registration (route.cpp).
 struct RouteSpec {
   std::string method;
@@ -153,6 +159,8 @@ struct RouteSpec {
   std::chrono::milliseconds timeout{0};
   // What a binding failure is answered with (default BadRequest(cause)).
   std::function<Error(const Error&)> bind_refusal;
+  // Set: refusals of the steps are written by it instead of the envelope.
+  OwnRefusalFn own_refusal;
   TypeRef request;   // desc null: NoBody
   TypeRef response;
 };
@@ -182,6 +190,7 @@ class [[nodiscard]] RouteBuilder {
   RouteBuilder& MaxBody(size_t bytes) { return spec_.max_body = bytes, *this; }
   RouteBuilder& Timeout(std::chrono::milliseconds t) { return spec_.timeout = t, *this; }
   RouteBuilder& BindRefusal(std::function<Error(const Error&)> f) { return spec_.bind_refusal = std::move(f), *this; }
+  RouteBuilder& OwnRefusal(OwnRefusalFn f) { return spec_.own_refusal = std::move(f), *this; }
 
   // Registers the route with its handler (see above for the forms).
   template <class F>
