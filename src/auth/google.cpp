@@ -117,7 +117,10 @@ GoogleTokenValidator::GoogleTokenValidator(Fetch fetch, Clock clock) : fetch_(st
   if (!fetch_) {
     fetch_ = [](const std::string& url) -> Result<Fetched> {
       http::Client client;
-      auto r = client.Get(url);
+      http::ClientRequest req;
+      req.url = url;
+      req.timeout = std::chrono::seconds(10);
+      auto r = client.Do(req);
       if (!r) return Fail(r.error());
       if (r->status != 200) return Fail(Bad("key set answered " + std::to_string(r->status)));
       return Fetched{r->body, std::string(r->Header("Cache-Control"))};
@@ -129,7 +132,6 @@ GoogleTokenValidator::GoogleTokenValidator(Fetch fetch, Clock clock) : fetch_(st
 GoogleTokenValidator::~GoogleTokenValidator() = default;
 
 Result<std::shared_ptr<GoogleTokenValidator::Key>> GoogleTokenValidator::KeyFor(const std::string& kid,
-                                                                               const std::string& alg,
                                                                                const std::string& url) {
   {
     std::lock_guard lock(mu_);
@@ -170,7 +172,6 @@ Result<std::shared_ptr<GoogleTokenValidator::Key>> GoogleTokenValidator::KeyFor(
   expires_ = clock_() + MaxAge(fetched->cache_control);
   auto it = keys_.find(kid);
   if (it == keys_.end()) return Fail(Bad("unknown key id"));
-  (void)alg;
   return it->second;
 }
 
@@ -189,7 +190,7 @@ Result<GoogleClaims> GoogleTokenValidator::Validate(std::string_view token, std:
   if (!header || !payload || !payload->root().IsObject()) return Fail(Bad("malformed"));
   std::string alg = Str(header->root(), "alg"), kid = Str(header->root(), "kid");
   if (alg != "RS256" && alg != "ES256") return Fail(Bad("algorithm " + alg + " is not accepted"));
-  auto key = KeyFor(kid, alg, jwks_url);
+  auto key = KeyFor(kid, jwks_url);
   if (!key) return Fail(key.error());
   if ((*key)->alg != alg) return Fail(Bad("the key does not fit the algorithm"));
   std::string signature = alg == "ES256" ? EcdsaDer(*sig) : *sig;

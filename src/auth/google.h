@@ -46,7 +46,7 @@ class GoogleTokenValidator {
 
  private:
   struct Key;
-  Result<std::shared_ptr<Key>> KeyFor(const std::string& kid, const std::string& alg, const std::string& url);
+  Result<std::shared_ptr<Key>> KeyFor(const std::string& kid, const std::string& url);
 
   Fetch fetch_;
   Clock clock_;
