@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 #include "auth/desktop.h"
@@ -26,6 +27,29 @@ TEST(Totp, Rfc6238Sha1Vectors) {
                  Case{1234567890, "005924"}, Case{2000000000, "279037"}, Case{20000000000, "353130"}}) {
     EXPECT_EQ(TotpCode(*key, c.t / 30), c.code) << c.t;
     EXPECT_EQ(MatchTotp(kRfcSecret, c.code, c.t), c.t / 30) << c.t;
+  }
+}
+
+// The standard command-line peer computes the same codes, for the RFC
+// secret and for freshly generated ones.
+TEST(Totp, OathtoolAgrees) {
+  if (std::system("oathtool --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "oathtool is not installed";
+  auto run = [](const std::string& secret, int64_t t) {
+    std::string cmd = "oathtool --totp -b " + secret + " -N @" + std::to_string(t);
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[32] = {0};
+    if (p != nullptr && fgets(buf, sizeof buf, p) == nullptr) buf[0] = 0;
+    if (p != nullptr) pclose(p);
+    std::string out(buf);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+  };
+  std::vector<std::string> secrets = {std::string(kRfcSecret)};
+  for (int i = 0; i < 3; ++i) secrets.push_back(GenerateTOTPSecret("a@x.test", "nurv")->Secret);
+  for (const auto& secret : secrets) {
+    for (int64_t t : {int64_t(59), int64_t(1111111109), int64_t(1234567890), int64_t(2000000000), int64_t(20000000000)}) {
+      EXPECT_EQ(TotpCode(*Base32Decode(secret), t / 30), run(secret, t)) << secret << " " << t;
+    }
   }
 }
 
