@@ -1,5 +1,7 @@
 #include "auth/mail.h"
 
+#include <functional>
+
 #include <boost/url/encode.hpp>
 #include <boost/url/parse.hpp>
 #include <boost/url/rfc/unreserved_chars.hpp>
@@ -11,79 +13,75 @@ namespace nurv::auth {
 
 namespace {
 
-// Placeholders: {{URL}}, {{USERNAME}}, {{EMAIL}}.
-constexpr std::string_view kHead = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><meta name="viewport" content="width=device-width"></head>)";
-
-constexpr std::string_view kConfirmEn = R"(<body style="margin:0;background:#f3f4f6;font-family:-apple-system,Segoe UI,Helvetica,Arial,sans-serif">
-<div style="display:none;max-height:0;overflow:hidden">Confirm your email address to finish signing up.</div>
+// One layout for the four mails; {{…}} marks where the texts of a mail and
+// language go. The texts are ours and go in as they stand; the user's
+// values ({{URL}}, {{USERNAME}}, {{EMAIL}}) are escaped.
+constexpr std::string_view kLayout = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><meta name="viewport" content="width=device-width"></head>
+<body style="margin:0;background:#f3f4f6;font-family:-apple-system,Segoe UI,{{FONTS}}Helvetica,Arial,sans-serif">
+<div style="display:none;max-height:0;overflow:hidden">{{PREHEADER}}</div>
 <div style="width:520px;margin:40px auto;background:#fff;border-radius:12px;overflow:hidden">
 <div style="height:4px;background:#f97316"></div>
 <div style="padding:32px">
 <div style="font-size:20px;font-weight:700">nurv</div>
-<h1 style="font-size:22px">Verify your email</h1>
-<p>You signed up for nurv with this address. Confirm it to finish.</p>
-<div style="background:#f9fafb;border-radius:8px;padding:12px">{{EMAIL}}</div>
-<p><a href="{{URL}}" style="display:inline-block;background:#111827;color:#fff;padding:12px 24px;border-radius:8px;text-decoration:none">Verify email</a></p>
-<p style="color:#6b7280;font-size:13px">This link expires in 24 hours. If you did not sign up, you can ignore this mail.</p>
+<h1 style="font-size:22px">{{HEADING}}</h1>
+<p>{{WHY}}</p>
+<div style="background:#f9fafb;border-radius:8px;padding:12px">{{BOX}}</div>
+<p><a href="{{URL}}" style="display:inline-block;background:#111827;color:#fff;padding:12px 24px;border-radius:8px;text-decoration:none">{{BUTTON}}</a></p>
+<p style="color:#6b7280;font-size:13px">{{NOTE}}</p>
 <hr style="border:none;border-top:1px solid #e5e7eb">
-<p style="color:#6b7280;font-size:13px">Need help? Write to support@nurv.local.</p>
+<p style="color:#6b7280;font-size:13px">{{HELP}}</p>
 </div></div>
-<p style="text-align:center;color:#9ca3af;font-size:12px">nurv cost management</p>
+<p style="text-align:center;color:#9ca3af;font-size:12px">{{FOOTER}}</p>
 </body></html>)";
 
-constexpr std::string_view kConfirmZh = R"(<body style="margin:0;background:#f3f4f6;font-family:-apple-system,Segoe UI,PingFang SC,Microsoft YaHei,Helvetica,Arial,sans-serif">
-<div style="display:none;max-height:0;overflow:hidden">请验证您的邮箱地址以完成注册。</div>
-<div style="width:520px;margin:40px auto;background:#fff;border-radius:12px;overflow:hidden">
-<div style="height:4px;background:#f97316"></div>
-<div style="padding:32px">
-<div style="font-size:20px;font-weight:700">nurv</div>
-<h1 style="font-size:22px">验证您的邮箱</h1>
-<p>您使用此地址注册了 nurv，请验证以完成注册。</p>
-<div style="background:#f9fafb;border-radius:8px;padding:12px">{{EMAIL}}</div>
-<p><a href="{{URL}}" style="display:inline-block;background:#111827;color:#fff;padding:12px 24px;border-radius:8px;text-decoration:none">验证邮箱</a></p>
-<p style="color:#6b7280;font-size:13px">此链接 24 小时内有效。如果您没有注册，请忽略此邮件。</p>
-<hr style="border:none;border-top:1px solid #e5e7eb">
-<p style="color:#6b7280;font-size:13px">需要帮助？请联系 support@nurv.local。</p>
-</div></div>
-<p style="text-align:center;color:#9ca3af;font-size:12px">nurv 成本管理</p>
-</body></html>)";
+struct MailTexts {
+  std::string_view subject, fonts, preheader, heading, why, box, button, note, help, footer;
+};
 
-constexpr std::string_view kResetEn = R"(<body style="margin:0;background:#f3f4f6;font-family:-apple-system,Segoe UI,Helvetica,Arial,sans-serif">
-<div style="display:none;max-height:0;overflow:hidden">Reset the password of your nurv account.</div>
-<div style="width:520px;margin:40px auto;background:#fff;border-radius:12px;overflow:hidden">
-<div style="height:4px;background:#f97316"></div>
-<div style="padding:32px">
-<div style="font-size:20px;font-weight:700">nurv</div>
-<h1 style="font-size:22px">Reset your password</h1>
-<p>Someone asked to reset the password of this account.</p>
-<div style="background:#f9fafb;border-radius:8px;padding:12px"><div>{{USERNAME}}</div><div>{{EMAIL}}</div></div>
-<p><a href="{{URL}}" style="display:inline-block;background:#111827;color:#fff;padding:12px 24px;border-radius:8px;text-decoration:none">Reset password</a></p>
-<p style="color:#6b7280;font-size:13px">This link expires in 24 hours. If you did not ask for it, you can ignore this mail.</p>
-<hr style="border:none;border-top:1px solid #e5e7eb">
-<p style="color:#6b7280;font-size:13px">Need help? Write to support@nurv.local.</p>
-</div></div>
-<p style="text-align:center;color:#9ca3af;font-size:12px">nurv cost management</p>
-</body></html>)";
+constexpr MailTexts kConfirmEn{"Please verify your email",
+                               "",
+                               "Confirm your email address to finish signing up.",
+                               "Verify your email",
+                               "You signed up for nurv with this address. Confirm it to finish.",
+                               "{{EMAIL}}",
+                               "Verify email",
+                               "This link expires in 24 hours. If you did not sign up, you can ignore this mail.",
+                               "Need help? Write to support@nurv.local.",
+                               "nurv cost management"};
+constexpr MailTexts kConfirmZh{"验证您的邮箱地址",
+                               "PingFang SC,Microsoft YaHei,",
+                               "请验证您的邮箱地址以完成注册。",
+                               "验证您的邮箱",
+                               "您使用此地址注册了 nurv，请验证以完成注册。",
+                               "{{EMAIL}}",
+                               "验证邮箱",
+                               "此链接 24 小时内有效。如果您没有注册，请忽略此邮件。",
+                               "需要帮助？请联系 support@nurv.local。",
+                               "nurv 成本管理"};
+constexpr MailTexts kResetEn{"Please reset your password",
+                             "",
+                             "Reset the password of your nurv account.",
+                             "Reset your password",
+                             "Someone asked to reset the password of this account.",
+                             "<div>{{USERNAME}}</div><div>{{EMAIL}}</div>",
+                             "Reset password",
+                             "This link expires in 24 hours. If you did not ask for it, you can ignore this mail.",
+                             "Need help? Write to support@nurv.local.",
+                             "nurv cost management"};
+constexpr MailTexts kResetZh{"重置您的密码",
+                             "PingFang SC,Microsoft YaHei,",
+                             "重置您的 nurv 账户密码。",
+                             "重置您的密码",
+                             "有人请求重置此账户的密码。",
+                             "<div>{{USERNAME}}</div><div>{{EMAIL}}</div>",
+                             "重置密码",
+                             "此链接 24 小时内有效。如果不是您本人操作，请忽略此邮件。",
+                             "需要帮助？请联系 support@nurv.local。",
+                             "nurv 成本管理"};
 
-constexpr std::string_view kResetZh = R"(<body style="margin:0;background:#f3f4f6;font-family:-apple-system,Segoe UI,PingFang SC,Microsoft YaHei,Helvetica,Arial,sans-serif">
-<div style="display:none;max-height:0;overflow:hidden">重置您的 nurv 账户密码。</div>
-<div style="width:520px;margin:40px auto;background:#fff;border-radius:12px;overflow:hidden">
-<div style="height:4px;background:#f97316"></div>
-<div style="padding:32px">
-<div style="font-size:20px;font-weight:700">nurv</div>
-<h1 style="font-size:22px">重置您的密码</h1>
-<p>有人请求重置此账户的密码。</p>
-<div style="background:#f9fafb;border-radius:8px;padding:12px"><div>{{USERNAME}}</div><div>{{EMAIL}}</div></div>
-<p><a href="{{URL}}" style="display:inline-block;background:#111827;color:#fff;padding:12px 24px;border-radius:8px;text-decoration:none">重置密码</a></p>
-<p style="color:#6b7280;font-size:13px">此链接 24 小时内有效。如果不是您本人操作，请忽略此邮件。</p>
-<hr style="border:none;border-top:1px solid #e5e7eb">
-<p style="color:#6b7280;font-size:13px">需要帮助？请联系 support@nurv.local。</p>
-</div></div>
-<p style="text-align:center;color:#9ca3af;font-size:12px">nurv 成本管理</p>
-</body></html>)";
-
-std::string Fill(std::string_view tpl, std::string_view url, std::string_view username, std::string_view email) {
-  std::string out(kHead);
+// Replaces each {{NAME}} by what `value` gives for it.
+std::string Fill(std::string_view tpl, const std::function<std::string(std::string_view)>& value) {
+  std::string out;
   size_t i = 0;
   while (i < tpl.size()) {
     size_t open = tpl.find("{{", i);
@@ -93,13 +91,31 @@ std::string Fill(std::string_view tpl, std::string_view url, std::string_view us
     }
     out.append(tpl.substr(i, open - i));
     size_t close = tpl.find("}}", open);
-    std::string_view name = tpl.substr(open + 2, close - open - 2);
-    if (name == "URL") out += HtmlEscape(url);
-    else if (name == "USERNAME") out += HtmlEscape(username);
-    else if (name == "EMAIL") out += HtmlEscape(email);
+    out += value(tpl.substr(open + 2, close - open - 2));
     i = close + 2;
   }
   return out;
+}
+
+std::string Render(const MailTexts& t, std::string_view url, std::string_view username, std::string_view email) {
+  auto user_value = [&](std::string_view name) -> std::string {
+    if (name == "URL") return HtmlEscape(url);
+    if (name == "USERNAME") return HtmlEscape(username);
+    if (name == "EMAIL") return HtmlEscape(email);
+    return {};
+  };
+  return Fill(kLayout, [&](std::string_view name) -> std::string {
+    if (name == "FONTS") return std::string(t.fonts);
+    if (name == "PREHEADER") return std::string(t.preheader);
+    if (name == "HEADING") return std::string(t.heading);
+    if (name == "WHY") return std::string(t.why);
+    if (name == "BOX") return Fill(t.box, user_value);
+    if (name == "BUTTON") return std::string(t.button);
+    if (name == "NOTE") return std::string(t.note);
+    if (name == "HELP") return std::string(t.help);
+    if (name == "FOOTER") return std::string(t.footer);
+    return user_value(name);
+  });
 }
 
 }  // namespace
@@ -115,10 +131,8 @@ std::string QueryEscape(std::string_view s) {
 RenderedMail RenderMail(MailKind kind, std::string_view language, std::string_view url, std::string_view username,
                         std::string_view email) {
   bool zh = language == "zh";
-  if (kind == MailKind::kConfirm) {
-    return {zh ? "验证您的邮箱地址" : "Please verify your email", Fill(zh ? kConfirmZh : kConfirmEn, url, username, email)};
-  }
-  return {zh ? "重置您的密码" : "Please reset your password", Fill(zh ? kResetZh : kResetEn, url, username, email)};
+  const MailTexts& t = kind == MailKind::kConfirm ? (zh ? kConfirmZh : kConfirmEn) : (zh ? kResetZh : kResetEn);
+  return {std::string(t.subject), Render(t, url, username, email)};
 }
 
 std::string ConfirmLink(std::string_view dash_url, std::string_view token) {

@@ -1,5 +1,5 @@
-// The confirmation and password-reset mails: four embedded HTML templates
-// (English and Chinese), their subjects and links.
+// The confirmation and password-reset mails in English and Chinese: four
+// mails built into the program over one HTML layout, their subjects and links.
 //
 // Every value is escaped for its place in the HTML (all values sit in element
 // text or in a quoted attribute, where the same escaping is safe), and every
