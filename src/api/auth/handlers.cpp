@@ -1,7 +1,5 @@
 #include "api/auth/handlers.h"
 
-#include <cstdlib>
-
 #include "api/auth/dash_context.h"
 #include "api/auth/records.h"
 #include "api/util/route.h"
@@ -12,7 +10,6 @@
 #include "base/db/nurvdb_users.h"
 #include "bill/domain.h"
 #include "common/json_writer.h"
-#include "error/nerr.h"
 #include "global/entries.h"
 #include "http/context.h"
 #include "platform/boot/config_entry.h"
@@ -63,6 +60,8 @@ Status CreateDefaultDomain(base::NurvDB& db, base::ReqMeta& meta, const base::Us
 }  // namespace
 
 void RegisterHandlers(const global::NurvEntries& entries, http::Router& router) {
+  // Without the database, the signer or the configuration no route could work.
+  if (!entries.NurvDb || !entries.SignerJwtEntry || !entries.ConfigEntry) return;
   Manager::Deps deps;
   deps.db = entries.NurvDb;
   deps.signer = entries.SignerJwtEntry;
@@ -83,24 +82,25 @@ void RegisterHandlers(const global::NurvEntries& entries, http::Router& router) 
         return Ok();
       });
 
-  routes.POST<NoBody, DesktopLoginCodeResp>("/v1/nurv/desktop-login/code",
-                                            "A one-time desktop login code for a PKCE challenge")
+  routes.POST<DesktopLoginCodeReq, DesktopLoginCodeResp>("/v1/nurv/desktop-login/code",
+                                                         "A one-time desktop login code for a PKCE challenge")
       .Guarded()
       .Own()
-      .OwnRefusal([](http::Context& ctx, util::FrameStep, const Error&) {
+      .JsonBody()
+      .OwnRefusal([](http::Context& ctx, util::FrameStep step, const Error&) {
+        if (step == util::FrameStep::kBind) return ctx.WriteJson(400, ErrorBody("invalid PKCE challenge"));
         ctx.WriteJson(401, ErrorBody("login required"));
       })
-      .Handle([](Call& c, const NoBody&, DesktopLoginCodeResp&) -> Status {
+      .Handle([](Call& c, const DesktopLoginCodeReq& req, DesktopLoginCodeResp&) -> Status {
         if (!c.meta.Claim || c.meta.Claim->UserId.empty()) {
           c.http.WriteJson(401, ErrorBody("login required"));
           return Ok();
         }
-        auto req = common::FromJson<DesktopLoginCodeReq>(c.http.Body());
-        if (!req || !nurv::auth::ValidChallenge(req->Challenge)) {
+        if (!nurv::auth::ValidChallenge(req.Challenge)) {
           c.http.WriteJson(400, ErrorBody("invalid PKCE challenge"));
           return Ok();
         }
-        auto code = Grants().createDesktopGrant(c.meta.Claim->UserId, req->Challenge);
+        auto code = Grants().createDesktopGrant(c.meta.Claim->UserId, req.Challenge);
         if (!code) {
           c.http.WriteJson(500, ErrorBody("code generation failed"));
           return Ok();
@@ -112,18 +112,21 @@ void RegisterHandlers(const global::NurvEntries& entries, http::Router& router) 
         return Ok();
       });
 
-  routes.POST<NoBody, DesktopLoginExchangeResp>("/v1/nurv/desktop-login/exchange",
-                                                "Exchange a desktop login code and its PKCE verifier for a session")
+  routes.POST<DesktopLoginExchangeReq, DesktopLoginExchangeResp>(
+            "/v1/nurv/desktop-login/exchange", "Exchange a desktop login code and its PKCE verifier for a session")
       .NoToken()
       .Guarded()
       .Own()
-      .Handle([mgr](Call& c, const NoBody&, DesktopLoginExchangeResp&) -> Status {
-        auto req = common::FromJson<DesktopLoginExchangeReq>(c.http.Body());
-        if (!req || !nurv::auth::ValidExchange(req->Code, req->Verifier)) {
+      .JsonBody()
+      .OwnRefusal([](http::Context& ctx, util::FrameStep, const Error&) {
+        ctx.WriteJson(400, ErrorBody("invalid login code"));
+      })
+      .Handle([mgr](Call& c, const DesktopLoginExchangeReq& req, DesktopLoginExchangeResp&) -> Status {
+        if (!nurv::auth::ValidExchange(req.Code, req.Verifier)) {
           c.http.WriteJson(400, ErrorBody("invalid login code"));
           return Ok();
         }
-        auto grant = Grants().consumeDesktopGrant(req->Code, req->Verifier);
+        auto grant = Grants().consumeDesktopGrant(req.Code, req.Verifier);
         if (!grant.ok) {
           c.http.WriteJson(401, ErrorBody("expired or invalid login code"));
           return Ok();
@@ -314,19 +317,14 @@ void RegisterHandlers(const global::NurvEntries& entries, http::Router& router) 
         return Ok();
       });
 
-  routes.DELETE<NoBody, MfaDeleteDeviceResp>(
+  routes.DELETE<MfaDeleteDeviceReq, MfaDeleteDeviceResp>(
             "/v1/nurv/mfa/device/:deviceId",
             "Remove a device; removing the last turns the factor off and needs the password in the JSON body")
       .Guarded()
+      .JsonBody()
       .Param(util::OptionalParam("deviceId"))
-      .Handle([mgr](Call& c, const NoBody&, MfaDeleteDeviceResp& resp) -> Status {
-        MfaDeleteDeviceReq body;
-        if (!c.http.Body().empty()) {
-          auto parsed = common::FromJson<MfaDeleteDeviceReq>(c.http.Body());
-          if (!parsed) return Fail(nerr::BadRequest(parsed.error()));
-          body = std::move(*parsed);
-        }
-        auto r = mgr->MfaDeleteDevice(c.meta, c.Param("deviceId"), body.Password);
+      .Handle([mgr](Call& c, const MfaDeleteDeviceReq& req, MfaDeleteDeviceResp& resp) -> Status {
+        auto r = mgr->MfaDeleteDevice(c.meta, c.Param("deviceId"), req.Password);
         if (!r) return Fail(r.error());
         resp.Data.Success = true;
         resp.Data.MfaDisabled = *r;

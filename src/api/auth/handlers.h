@@ -14,7 +14,8 @@ class Router;
 
 namespace nurv::api::auth {
 
-// Registers the package's routes on the HTTP server's router.
+// Registers the package's routes on the HTTP server's router; nothing
+// without the main database, the JWT signer or the configuration.
 void RegisterHandlers(const global::NurvEntries& entries, http::Router& router);
 
 }  // namespace nurv::api::auth

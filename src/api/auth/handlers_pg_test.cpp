@@ -255,6 +255,18 @@ TEST_F(SigninHttp, DesktopSignIn) {
   auto bad = Call("POST", "/v1/nurv/desktop-login/code", R"({"challenge":")" + challenge.substr(1) + "=\"}", token);
   EXPECT_EQ(bad.status, 400);
   EXPECT_EQ(bad.body, R"({"error":"invalid PKCE challenge"})");
+  auto no_body = Call("POST", "/v1/nurv/desktop-login/code", "", token);
+  EXPECT_EQ(no_body.status, 400);
+  EXPECT_EQ(no_body.body, R"({"error":"invalid PKCE challenge"})");
+  // The body is JSON whatever the content type says.
+  http::ClientRequest plain;
+  plain.method = "POST";
+  plain.url = base_ + "/v1/nurv/desktop-login/code";
+  plain.headers = {{"Content-Type", "text/plain"}, {"Authorization", "Bearer " + token}};
+  plain.body = R"({"challenge":")" + challenge + "\"}";
+  auto as_text = client.Do(plain);
+  ASSERT_TRUE(as_text);
+  EXPECT_EQ(as_text->status, 200) << as_text->body;
   auto code = Call("POST", "/v1/nurv/desktop-login/code", R"({"challenge":")" + challenge + "\"}", token);
   ASSERT_EQ(code.status, 200) << code.body;
   EXPECT_EQ(code.cache_control, "no-store");
@@ -262,6 +274,9 @@ TEST_F(SigninHttp, DesktopSignIn) {
   std::string login_code = code.Data("code");
   ASSERT_EQ(login_code.size(), 43u);
 
+  auto malformed = Call("POST", "/v1/nurv/desktop-login/exchange", "{bad");
+  EXPECT_EQ(malformed.status, 400);
+  EXPECT_EQ(malformed.body, R"({"error":"invalid login code"})");
   auto short_verifier = Call("POST", "/v1/nurv/desktop-login/exchange",
                              R"({"code":")" + login_code + R"(","verifier":")" + verifier.substr(1) + "\"}");
   EXPECT_EQ(short_verifier.status, 400);

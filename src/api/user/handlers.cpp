@@ -14,6 +14,8 @@ namespace nurv::api::user {
 using util::NoBody;
 
 void RegisterHandlers(const global::NurvEntries& entries, http::Router& router) {
+  // Without the database or the configuration no route could work.
+  if (!entries.NurvDb || !entries.ConfigEntry) return;
   auto mgr = std::make_shared<nurv::user::Manager>(entries.NurvDb, entries.ConfigEntry);
   auto db = entries.NurvDb;
   auto config = entries.ConfigEntry;

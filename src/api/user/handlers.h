@@ -11,7 +11,8 @@ class Router;
 
 namespace nurv::api::user {
 
-// Registers the package's routes on the HTTP server's router.
+// Registers the package's routes on the HTTP server's router; nothing
+// without the main database or the configuration.
 void RegisterHandlers(const global::NurvEntries& entries, http::Router& router);
 
 }  // namespace nurv::api::user

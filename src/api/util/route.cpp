@@ -85,9 +85,11 @@ Result<std::string> FormAsJson(const common::RecordDesc& desc, const http::Heade
 
 }  // namespace
 
-Status BindRequest(const http::Context& ctx, const common::RecordDesc& desc, void* record) {
+Status BindRequest(const http::Context& ctx, const common::RecordDesc& desc, void* record, bool json_body) {
   std::string text;
-  if (!QueryOnly(ctx.Method()) && IsJson(ctx.Header("Content-Type"))) {
+  if (json_body) {
+    text = ctx.Body().empty() ? "{}" : ctx.Body();
+  } else if (!QueryOnly(ctx.Method()) && IsJson(ctx.Header("Content-Type"))) {
     text = ctx.Body();
   } else {
     http::HeaderList fields = http::ParseFormFields(ctx.RawQuery());

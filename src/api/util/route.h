@@ -21,9 +21,10 @@
 //   4. reads the path parameters, refusing empty ones as each PathParam says
 //      (3000 "Bad account id", 4006 "Bad domain id", …);
 //   5. binds the request record: a JSON body when the request declares JSON
-//      content (an empty or malformed body, a wrong type, a missing
-//      Required() member or a OneOf() mismatch is 1000 "Bad request" with the
-//      binding error as cause), else the query and form fields named like the
+//      content, or always with JsonBody() (an empty body then reads as {})
+//      (an empty or malformed body, a wrong type, a missing Required() member
+//      or a OneOf() mismatch is 1000 "Bad request" with the binding error as
+//      cause), else the query and form fields named like the
 //      record's members; GET and DELETE bind the query; NoBody binds nothing.
 //      BindFirst() binds before step 3;
 //   6. runs the handler inside the request's statement deadline
@@ -153,6 +154,9 @@ struct RouteSpec {
   bool guarded = false;
   bool token = true;
   bool bind_first = false;
+  // The body is read as JSON whatever the method and content type (an empty
+  // body as {}).
+  bool json_body = false;
   std::vector<PathParam> params;
   AnswerKind answer = AnswerKind::kEnvelope;
   size_t max_body = kDefaultMaxBody;
@@ -169,8 +173,8 @@ struct RouteSpec {
 // `handle` runs the handler.
 void RunFrame(const RouteSpec& spec, const RouteEnv& env, http::Context& ctx, Responder& r,
               const std::function<Status()>& bind, const std::function<Status(Call&)>& handle);
-// Binds a request record from the request (step 5).
-Status BindRequest(const http::Context& ctx, const common::RecordDesc& desc, void* record);
+// Binds a request record from the request (step 5); `json_body`: see RouteSpec.
+Status BindRequest(const http::Context& ctx, const common::RecordDesc& desc, void* record, bool json_body = false);
 // Registers the chain and the description of a finished spec.
 void RegisterRoute(http::Router& router, const RouteEnv& env, RouteSpec spec, http::Handler handler);
 
@@ -183,6 +187,7 @@ class [[nodiscard]] RouteBuilder {
   RouteBuilder& Guarded() { return spec_.guarded = true, *this; }
   RouteBuilder& NoToken() { return spec_.token = false, *this; }
   RouteBuilder& BindFirst() { return spec_.bind_first = true, *this; }
+  RouteBuilder& JsonBody() { return spec_.json_body = true, *this; }
   RouteBuilder& Param(PathParam p) { return spec_.params.push_back(std::move(p)), *this; }
   RouteBuilder& File() { return spec_.answer = AnswerKind::kFile, *this; }
   RouteBuilder& Stream() { return spec_.answer = AnswerKind::kStream, *this; }
@@ -207,7 +212,7 @@ class [[nodiscard]] RouteBuilder {
               if constexpr (std::is_same_v<Req, NoBody>) {
                 return Ok();
               } else {
-                return BindRequest(ctx, common::DescOf<Req>(), &req);
+                return BindRequest(ctx, common::DescOf<Req>(), &req, shared->json_body);
               }
             };
             auto handle = [&](Call& c) -> Status {
