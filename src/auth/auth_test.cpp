@@ -242,5 +242,18 @@ TEST(Limiter, SlidingWindow) {
   EXPECT_TRUE(l.Allowed("a"));
 }
 
+TEST(Limiter, ConcurrentTakesStopAtTheLimit) {
+  WindowLimiter l(5, std::chrono::seconds(60));
+  std::atomic<int> taken{0};
+  std::vector<std::thread> ts;
+  for (int i = 0; i < 8; ++i) {
+    ts.emplace_back([&] {
+      for (int k = 0; k < 4; ++k) taken += l.Take("same");
+    });
+  }
+  for (auto& t : ts) t.join();
+  EXPECT_EQ(taken.load(), 5);
+}
+
 }  // namespace
 }  // namespace nurv::auth
