@@ -75,6 +75,7 @@ TEST(Totp, Base32RoundTripAndKeyUri) {
   EXPECT_EQ(k->Secret.size(), 32u);
   EXPECT_EQ(k->Uri, "otpauth://totp/Nurv%20Co:a%20b@x.test?algorithm=SHA1&digits=6&issuer=Nurv%20Co&period=30&secret=" +
                         k->Secret);
+  EXPECT_EQ(DeviceKeyUri("a@x.test", "Nurv Co", "ABC"), "otpauth://totp/Nurv%20Co:a@x.test?secret=ABC&issuer=Nurv%20Co");
 }
 
 TEST(Totp, BackupCodesWorkOnceAsTyped) {

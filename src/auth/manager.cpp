@@ -446,7 +446,7 @@ Result<std::string> Manager::MfaQrCode(base::ReqMeta& meta, std::string_view pas
   if (!devices) return Fail(Wrapped(devices.error()));
   if (auto st = base::UpdateMfaDevices(*deps_.db, user->Id, *devices); !st) return Fail(st.error());
   std::string secret = base::DecryptSecret(user->MfaSecret, deps_.ring ? deps_.ring : base::GlobalCrypto());
-  return KeyUri(user->Email, Issuer(), secret);
+  return DeviceKeyUri(user->Email, Issuer(), secret);
 }
 
 Result<std::vector<MfaDevice>> Manager::MfaDeviceList(base::ReqMeta& meta) {

@@ -124,6 +124,11 @@ std::string KeyUri(std::string_view account, std::string_view issuer, std::strin
          "&period=30&secret=" + Escape(secret, "");
 }
 
+std::string DeviceKeyUri(std::string_view account, std::string_view issuer, std::string_view secret) {
+  return "otpauth://totp/" + Escape(issuer, "") + ":" + Escape(account, "@") + "?secret=" + Escape(secret, "") +
+         "&issuer=" + Escape(issuer, "");
+}
+
 Result<TotpKey> GenerateTOTPSecret(std::string_view account, std::string_view issuer) {
   unsigned char raw[20];
   if (RAND_bytes(raw, sizeof raw) != 1) return Fail(nerr::SysError(Error::Plain("the random source failed")));

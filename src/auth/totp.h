@@ -48,6 +48,8 @@ struct TotpKey {
 };
 Result<TotpKey> GenerateTOTPSecret(std::string_view account, std::string_view issuer);
 std::string KeyUri(std::string_view account, std::string_view issuer, std::string_view secret);
+// The short form given to each added device: label, secret and issuer only.
+std::string DeviceKeyUri(std::string_view account, std::string_view issuer, std::string_view secret);
 
 Result<std::vector<std::string>> GenerateBackupCodes();
 Result<std::string> HashBackupCodes(const std::vector<std::string>& codes);
