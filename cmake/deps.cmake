@@ -45,3 +45,5 @@ set(NURV_LIB_threads Threads::Threads)
 set(NURV_LIB_dl ${CMAKE_DL_LIBS})
 set(NURV_LIB_stacktrace Boost::stacktrace_backtrace)
 set(NURV_LIB_date date::date-tz)
+# libxcrypt: bcrypt password hashes.
+set(NURV_LIB_crypt crypt)

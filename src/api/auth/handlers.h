@@ -1,7 +1,8 @@
-// The HTTP API of sign-up, sign-in, token refresh, e-mail confirmation and password reset, Google sign-in and the second factor.
-//
-// Not built yet: RegisterHandlers registers no routes, so none of this
-// package's paths answers.
+// The HTTP API of sign-up, sign-in, token refresh, e-mail confirmation and
+// password reset, Google sign-in, the second factor, desktop sign-in and the
+// robot gateway's user context. Every route is one declaration of the route
+// frame; the desktop and user-context routes answer in their own JSON shape
+// with real statuses.
 #pragma once
 
 namespace nurv::global {
@@ -13,7 +14,8 @@ class Router;
 
 namespace nurv::api::auth {
 
-// Registers the package's routes on the HTTP server's router.
+// Registers the package's routes on the HTTP server's router; nothing
+// without the main database, the JWT signer or the configuration.
 void RegisterHandlers(const global::NurvEntries& entries, http::Router& router);
 
 }  // namespace nurv::api::auth

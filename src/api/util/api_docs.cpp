@@ -308,6 +308,11 @@ void ClearRouteDocs() {
   registry().docs.clear();
 }
 
+std::map<std::pair<std::string, std::string>, RouteDoc> RouteDocs() {
+  std::lock_guard lock(registry().mu);
+  return registry().docs;
+}
+
 ApiDocs BuildApiDocs(const http::Router& router, const ApiDocsOptions& options) {
   std::map<std::pair<std::string, std::string>, RouteDoc> docs;
   {

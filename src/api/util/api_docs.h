@@ -21,6 +21,7 @@
 // thread.
 #pragma once
 
+#include <map>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -77,6 +78,8 @@ RouteDoc DocAnswer(std::string summary, std::string tag = {}) {
 void DocumentRoute(std::string_view method, std::string_view path, RouteDoc doc);
 // Forgets every description (tests).
 void ClearRouteDocs();
+// Every description so far, keyed by (METHOD, path).
+std::map<std::pair<std::string, std::string>, RouteDoc> RouteDocs();
 
 struct ApiDocsOptions {
   std::string title = "nurv";

@@ -85,9 +85,11 @@ Result<std::string> FormAsJson(const common::RecordDesc& desc, const http::Heade
 
 }  // namespace
 
-Status BindRequest(const http::Context& ctx, const common::RecordDesc& desc, void* record) {
+Status BindRequest(const http::Context& ctx, const common::RecordDesc& desc, void* record, bool json_body) {
   std::string text;
-  if (!QueryOnly(ctx.Method()) && IsJson(ctx.Header("Content-Type"))) {
+  if (json_body) {
+    text = ctx.Body().empty() ? "{}" : ctx.Body();
+  } else if (!QueryOnly(ctx.Method()) && IsJson(ctx.Header("Content-Type"))) {
     text = ctx.Body();
   } else {
     http::HeaderList fields = http::ParseFormFields(ctx.RawQuery());
@@ -149,8 +151,12 @@ std::string Call::Header(std::string_view name) const { return std::string(http.
 
 void RunFrame(const RouteSpec& spec, const RouteEnv& env, http::Context& ctx, Responder& r,
               const std::function<Status()>& bind, const std::function<Status(Call&)>& handle) {
+  auto refuse = [&](FrameStep step, const Error& e) {
+    if (spec.own_refusal) return spec.own_refusal(ctx, step, e);
+    r.Observe(e);
+  };
   auto refuse_binding = [&](const Error& cause) {
-    r.Observe(spec.bind_refusal ? spec.bind_refusal(cause) : nerr::BadRequest(cause));
+    refuse(FrameStep::kBind, spec.bind_refusal ? spec.bind_refusal(cause) : nerr::BadRequest(cause));
   };
   if (spec.bind_first) {
     if (auto st = bind(); !st) return refuse_binding(st.error());
@@ -165,13 +171,13 @@ void RunFrame(const RouteSpec& spec, const RouteEnv& env, http::Context& ctx, Re
     }
     return base::FromHttpContext(AdaptHttpContext(ctx), true, *env.users);
   }();
-  if (!meta) return r.Observe(meta.error());
+  if (!meta) return refuse(FrameStep::kContext, meta.error());
   Call call(ctx, std::move(*meta));
   auto& params = FrameAccess::Params(call);
   for (const auto& p : spec.params) {
     std::string v(ctx.Param(p.name));
     if (p.trim) v = std::string(common::TrimAsciiSpace(v));
-    if (v.empty() && p.refusal) return r.Observe(p.refusal());
+    if (v.empty() && p.refusal) return refuse(FrameStep::kParam, p.refusal());
     params.emplace_back(p.name, std::move(v));
   }
   if (!spec.bind_first) {

@@ -21,9 +21,10 @@
 //   4. reads the path parameters, refusing empty ones as each PathParam says
 //      (3000 "Bad account id", 4006 "Bad domain id", …);
 //   5. binds the request record: a JSON body when the request declares JSON
-//      content (an empty or malformed body, a wrong type, a missing
-//      Required() member or a OneOf() mismatch is 1000 "Bad request" with the
-//      binding error as cause), else the query and form fields named like the
+//      content, or always with JsonBody() (an empty body then reads as {})
+//      (an empty or malformed body, a wrong type, a missing Required() member
+//      or a OneOf() mismatch is 1000 "Bad request" with the binding error as
+//      cause), else the query and form fields named like the
 //      record's members; GET and DELETE bind the query; NoBody binds nothing.
 //      BindFirst() binds before step 3;
 //   6. runs the handler inside the request's statement deadline
@@ -138,6 +139,12 @@ class Call {
 
 enum class AnswerKind { kEnvelope, kFile, kStream, kOwn };
 
+// The frame's steps that can refuse a request before the handler runs.
+enum class FrameStep { kContext, kParam, kBind };
+// Writes a refusal in a route's own shape (an Own() route's plain JSON with a
+// real status) instead of the envelope.
+using OwnRefusalFn = std::function<void(http::Context&, FrameStep, const Error&)>;
+
 // The type-erased registration (route.cpp).
 struct RouteSpec {
   std::string method;
@@ -149,12 +156,17 @@ struct RouteSpec {
   bool guarded = false;
   bool token = true;
   bool bind_first = false;
+  // The body is read as JSON whatever the method and content type (an empty
+  // body as {}).
+  bool json_body = false;
   std::vector<PathParam> params;
   AnswerKind answer = AnswerKind::kEnvelope;
   size_t max_body = kDefaultMaxBody;
   std::chrono::milliseconds timeout{0};
   // What a binding failure is answered with (default BadRequest(cause)).
   std::function<Error(const Error&)> bind_refusal;
+  // Set: refusals of the steps are written by it instead of the envelope.
+  OwnRefusalFn own_refusal;
   TypeRef request;   // desc null: NoBody
   TypeRef response;
 };
@@ -163,8 +175,8 @@ struct RouteSpec {
 // `handle` runs the handler.
 void RunFrame(const RouteSpec& spec, const RouteEnv& env, http::Context& ctx, Responder& r,
               const std::function<Status()>& bind, const std::function<Status(Call&)>& handle);
-// Binds a request record from the request (step 5).
-Status BindRequest(const http::Context& ctx, const common::RecordDesc& desc, void* record);
+// Binds a request record from the request (step 5); `json_body`: see RouteSpec.
+Status BindRequest(const http::Context& ctx, const common::RecordDesc& desc, void* record, bool json_body = false);
 // Registers the chain and the description of a finished spec.
 void RegisterRoute(http::Router& router, const RouteEnv& env, RouteSpec spec, http::Handler handler);
 
@@ -179,6 +191,7 @@ class [[nodiscard]] RouteBuilder {
   RouteBuilder& OperationId(std::string id) { return spec_.operation_id = std::move(id), *this; }
   RouteBuilder& NoToken() { return spec_.token = false, *this; }
   RouteBuilder& BindFirst() { return spec_.bind_first = true, *this; }
+  RouteBuilder& JsonBody() { return spec_.json_body = true, *this; }
   RouteBuilder& Param(PathParam p) { return spec_.params.push_back(std::move(p)), *this; }
   RouteBuilder& File() { return spec_.answer = AnswerKind::kFile, *this; }
   RouteBuilder& Stream() { return spec_.answer = AnswerKind::kStream, *this; }
@@ -186,6 +199,7 @@ class [[nodiscard]] RouteBuilder {
   RouteBuilder& MaxBody(size_t bytes) { return spec_.max_body = bytes, *this; }
   RouteBuilder& Timeout(std::chrono::milliseconds t) { return spec_.timeout = t, *this; }
   RouteBuilder& BindRefusal(std::function<Error(const Error&)> f) { return spec_.bind_refusal = std::move(f), *this; }
+  RouteBuilder& OwnRefusal(OwnRefusalFn f) { return spec_.own_refusal = std::move(f), *this; }
 
   // Registers the route with its handler (see above for the forms).
   template <class F>
@@ -202,7 +216,7 @@ class [[nodiscard]] RouteBuilder {
               if constexpr (std::is_same_v<Req, NoBody>) {
                 return Ok();
               } else {
-                return BindRequest(ctx, common::DescOf<Req>(), &req);
+                return BindRequest(ctx, common::DescOf<Req>(), &req, shared->json_body);
               }
             };
             auto handle = [&](Call& c) -> Status {

@@ -9,6 +9,7 @@ void UpdateUserReq::Describe(common::RecordBuilder<UpdateUserReq>& b) {
   NURV_FIELD(b, Phone, "phone");
   NURV_FIELD(b, Language, "language");
   NURV_FIELD(b, Currency, "currency");
+  NURV_FIELD(b, Password, "password").OmitEmpty();
 }
 
 void UpdateUserPasswordReq::Describe(common::RecordBuilder<UpdateUserPasswordReq>& b) {
@@ -169,6 +170,8 @@ void LoginWithGoogleData::Describe(common::RecordBuilder<LoginWithGoogleData>& b
   NURV_FIELD(b, AccessToken, "accessToken");
   NURV_FIELD(b, RefreshToken, "refreshToken");
   NURV_FIELD(b, FullName, "fullName");
+  NURV_FIELD(b, MfaRequired, "mfaRequired").OmitEmpty();
+  NURV_FIELD(b, MfaToken, "mfaToken").OmitEmpty();
 }
 
 void RefreshTokenData::Describe(common::RecordBuilder<RefreshTokenData>& b) {

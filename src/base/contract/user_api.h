@@ -21,6 +21,8 @@ struct UpdateUserReq {
   std::string Phone;
   std::string Language;
   std::string Currency;
+  // The current password: required when Email changes.
+  std::string Password;
   static void Describe(common::RecordBuilder<UpdateUserReq>& b);
 };
 
@@ -209,6 +211,9 @@ struct LoginWithGoogleData {
   std::string AccessToken;
   std::string RefreshToken;
   std::string FullName;
+  // A returning user with the second factor on gets these instead of tokens.
+  bool MfaRequired = false;
+  std::string MfaToken;
   static void Describe(common::RecordBuilder<LoginWithGoogleData>& b);
 };
 

@@ -11,7 +11,7 @@ void User::Describe(common::RecordBuilder<User>& b) {
   NURV_FIELD(b, DeletedAt, "deletedAt").NoJson().SoftDelete().Index("idx_users_deleted_at");
   NURV_FIELD(b, Id, "id").PrimaryKey();
   NURV_FIELD(b, Avatar, "avatar");
-  // No index on the e-mail: a deleted user's address may sign up again.
+  // Unique among live users only: a deleted user's address may sign up again.
   NURV_FIELD(b, Email, "email");
   NURV_FIELD(b, IsEmailVerified, "isEmailVerified").Default("false");
   NURV_FIELD(b, FullName, "fullName");
@@ -27,6 +27,9 @@ void User::Describe(common::RecordBuilder<User>& b) {
   NURV_FIELD(b, MfaBackupCodes, "mfaBackupCodes").NoJson();
   NURV_FIELD(b, MfaDevices, "mfaDevices").NoJson().Type("text");
   NURV_FIELD(b, CurrencyOverride, "currencyOverride").NoJson().Type("jsonb");
+  NURV_FIELD(b, TokensValidAfter, "tokensValidAfter").NoJson();
+  NURV_FIELD(b, MfaLastStep, "mfaLastStep").NoJson().Default("0");
+  b.Index("idx_users_live_email", {"email"}, true, "deleted_at IS NULL");
 }
 
 void User::BeforeCreate() { Id = "user" + common::NewUid(); }

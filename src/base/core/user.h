@@ -41,6 +41,12 @@ struct User {
   // belong to the bill model, which builds on this package; read it with
   // CurrencyOverrides<ExchangeOverride>().
   common::RawJson CurrencyOverride;
+  // Refresh and e-mail tokens issued before this moment no longer count;
+  // moved forward by every password change.
+  std::optional<common::Time> TokensValidAfter;
+  // The last accepted TOTP step; a code of this step or an earlier one is
+  // refused, so a code cannot be replayed.
+  int64_t MfaLastStep = 0;
 
   static void Describe(common::RecordBuilder<User>& b);
   // The creation hook: a fresh id on every insert.

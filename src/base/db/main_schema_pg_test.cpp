@@ -302,11 +302,15 @@ TEST_F(MainSchemaPg, GoldenIdsAndCreationHooks) {
   EXPECT_EQ(SqlState(st.error()), "23505");
 }
 
-TEST_F(MainSchemaPg, UsersMayShareAnAddressAndRbacDeletesCascade) {
-  User a, b;
-  a.Email = b.Email = "same@x.test";
+TEST_F(MainSchemaPg, OnlyDeletedUsersShareAnAddressAndRbacDeletesCascade) {
+  User a, b, c;
+  a.Email = b.Email = c.Email = "same@x.test";
   ASSERT_TRUE(db.Create(a));
-  ASSERT_TRUE(db.Create(b));
+  auto dup = db.Create(b);
+  ASSERT_FALSE(dup);
+  EXPECT_EQ(SqlState(dup.error()), "23505");
+  ASSERT_TRUE(db.Exec("UPDATE users SET deleted_at = now() WHERE id = ?", a.Id));
+  ASSERT_TRUE(db.Create(c));
 
   RbacUser ru;
   ru.AdminId = "admin";

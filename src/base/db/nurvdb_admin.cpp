@@ -60,8 +60,12 @@ Result<AdminDbStatsResult> AdminDbStats(NurvDB& db, int64_t table_limit) {
 }
 
 Status SetUserPassword(NurvDB& db, std::string_view user_id, std::string_view password_hash, bool must_change) {
-  auto n = db.GetDBRaw().UpdateColumns<User>(
-      Query().Eq("id", user_id), {{"password", Arg(password_hash)}, {"must_change_password", Arg(must_change)}});
+  // Moving tokens_valid_after retires the refresh and e-mail tokens issued
+  // so far: a password change ends other sessions, and a reset link works once.
+  auto n = db.GetDBRaw().Exec(
+      "UPDATE users SET password = ?, must_change_password = ?, tokens_valid_after = clock_timestamp(), "
+      "updated_at = clock_timestamp() WHERE id = ? AND deleted_at IS NULL",
+      std::string(password_hash), must_change, std::string(user_id));
   if (!n) return Fail(nerr::DbError(n.error()));
   return Ok();
 }

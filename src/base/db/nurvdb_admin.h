@@ -32,6 +32,7 @@ struct AdminDbStatsResult {
 // partition tree and its partitions are not listed.
 Result<AdminDbStatsResult> AdminDbStats(NurvDB& db, int64_t table_limit);
 
+// Also retires the user's refresh and e-mail tokens issued before (tokens_valid_after).
 Status SetUserPassword(NurvDB& db, std::string_view user_id, std::string_view password_hash, bool must_change);
 Status SetUserDisabled(NurvDB& db, std::string_view user_id, bool disabled);
 // Frees the e-mail (old address + "#deleted-" + id) and soft-deletes the

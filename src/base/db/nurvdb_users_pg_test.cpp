@@ -188,8 +188,11 @@ TEST_F(UsersPg, SchemaOfUsersTokensAndNodes) {
                                "mfa_backup_codes text",
                                "mfa_devices text",
                                "currency_override jsonb",
+                               "tokens_valid_after timestamp with time zone",
+                               "mfa_last_step bigint default 0",
                            }));
-  EXPECT_EQ(indexes("users"), (std::vector<std::string>{"idx_users_deleted_at", "idx_users_phone", "users_pkey"}));
+  EXPECT_EQ(indexes("users"), (std::vector<std::string>{"idx_users_deleted_at", "idx_users_live_email",
+                                                        "idx_users_phone", "users_pkey"}));
   EXPECT_EQ(cols("mcp_tokens"), (std::vector<std::string>{
                                     "id text not null",
                                     "user_id text not null",
