@@ -1,16 +1,16 @@
 // Manager: start-up maintenance of stored allocation data. Every start brings
 // the rulesets, monthly mappings and month locks of every user's domains into
-// the current layout, while the migration lock is held.
-//
-// This build stores no allocation data yet, so there is nothing to bring up
-// to date: MigrateMappingDefaults succeeds at once. The allocation subsystem
-// replaces it in this package.
+// the current layout (one ruleset per domain, a general rule with exception
+// months, one locked row per locked month), while the migration lock is held.
+// What is already converted is recognised and left alone, so a second run
+// changes nothing.
 //
 // Thread safety: MigrateMappingDefaults runs on the start-up task.
 #pragma once
 
 #include <memory>
 
+#include "base/core/clock.h"
 #include "error/error.h"
 
 namespace nurv::base {
@@ -21,12 +21,16 @@ namespace nurv::nurvaction {
 
 class Manager {
  public:
-  explicit Manager(std::shared_ptr<base::NurvDB> db) : db_(std::move(db)) {}
-  // The first error stops the start-up.
+  // `now` places the window of converted month locks; the system clock when empty.
+  explicit Manager(std::shared_ptr<base::NurvDB> db, base::Clock now = {})
+      : nurvDB(std::move(db)), now_(std::move(now)) {}
+  // Every user, domain and ruleset in turn; the first error stops the run
+  // (what is done stays done) and start-up with it.
   Status MigrateMappingDefaults();
 
  private:
-  std::shared_ptr<base::NurvDB> db_;
+  std::shared_ptr<base::NurvDB> nurvDB;
+  base::Clock now_;
 };
 
 }  // namespace nurv::nurvaction

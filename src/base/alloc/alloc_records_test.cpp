@@ -33,6 +33,11 @@ TEST(Nrn, TextFormRoundTrips) {
                         {"nurv:u:t:a:o:s:r:rt:c:e", false}, {"", false}, {"nurv", false}};
   for (const auto& c : cases) EXPECT_EQ(NrnFromString(c.text).has_value(), c.ok) << c.text;
   EXPECT_EQ(NRN{}.String(), "nurv::::::::::");
+  auto golden = NrnFromString("nurv:u1:AWS:a1::AmazonEC2:us-east-1::::arn:aws:ec2:x");
+  ASSERT_TRUE(golden);
+  EXPECT_EQ(golden->ResourceId, "arn:aws:ec2:x");
+  EXPECT_EQ(golden->RegionCode, "us-east-1");
+  EXPECT_EQ(golden->String(), "nurv:u1:AWS:a1::AmazonEC2:us-east-1::::arn:aws:ec2:x");
   // A colon in the extra field moves into the resource id.
   NRN odd;
   odd.Extra = "a:b";

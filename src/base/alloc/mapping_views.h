@@ -7,6 +7,7 @@
 // unit subtree. Views are built per request and read by one task.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,39 +15,17 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/alloc/ruleset.h"
+#include "base/alloc/unit_tree.h"
 #include "base/model/abill.h"
+#include "base/model/dimension.h"
 #include "base/model/includes.h"
 #include "common/record.h"
 
 namespace nurv::base {
 
-// A mounted tree shown inside a local tree.
-struct UnitTreeMount {
-  common::RawJson MountPoint;  // a copy of the mount point
-  std::string Id;
-  std::string ShortName;
-  std::string FullName;
-  std::string Desc;
-  std::vector<UnitTreeMount> Children;
-  static void Describe(common::RecordBuilder<UnitTreeMount>& b);
-};
-
-// A node of a domain's unit tree (the root is the domain itself).
-struct UnitTree {
-  std::string Id;
-  std::string ShortName;
-  std::string FullName;
-  std::string Desc;
-  std::vector<UnitTree> Children;
-  std::vector<UnitTreeMount> Mounts;
-  static void Describe(common::RecordBuilder<UnitTree>& b);
-
-  const UnitTree* GetChild(std::string_view id) const;
-  bool IsChildOf(std::string_view id) const { return GetChild(id) != nullptr; }
-  // Ids of all descendants through Children, depth first; not the node's own.
-  std::vector<std::string> ListChildIds() const;
-  std::unordered_set<std::string> ListChildIdsAsMap() const;
-};
+// The unit id under which unit bills show what no unit receives.
+inline constexpr std::string_view kUncategorizedUnitId = "nurv-uncategorized";
 
 struct UnitMappingExt {
   std::string UnitName;
@@ -71,6 +50,9 @@ struct GroupRowMappingExt {
   std::vector<UnitMappingExt> UnitMappingList;
   static void Describe(common::RecordBuilder<GroupRowMappingExt>& b);
 
+  std::vector<UnitMappingExt> ListUnitMappingExt(const std::vector<std::string>& unit_ids) const;
+  bool HasUnitMapping(const std::vector<std::string>& unit_ids) const;
+
   std::vector<UnitMappingExt> ListUnitMappingByRoot(const UnitTree& root) const {
     return base::ListUnitMappingByRoot(UnitMappingList, root);
   }
@@ -94,6 +76,12 @@ struct GroupMappingExt {
   // mappings wins, a row without holds the place only when none has any.
   std::unordered_map<std::string, const GroupRowMappingExt*> GroupRowMappingM() const;
   const GroupRowMappingExt* GetGroupRowMappingExt(const ABillGroupRowDimList& dims) const;
+  std::map<std::string, const GroupRowMappingExt*> RowMappingByIdMap() const;
+  std::vector<UnitMappingExt> ListUnitMappingExt(const std::vector<std::string>& unit_ids) const;
+  bool HasUnitId(std::string_view unit_id) const;
+  // Per dimension, the keys of the rows that give one of the units a share
+  // (repeats kept, dimensions in no fixed order).
+  std::vector<Dimension> GetGroupRowDims(const std::vector<std::string>& unit_ids) const;
   std::vector<UnitMappingExt> ListUnitMappingByRoot(const UnitTree& root) const {
     return base::ListUnitMappingByRoot(UnitMappingList, root);
   }
@@ -120,6 +108,19 @@ struct AccountMappingExt {
   static void Describe(common::RecordBuilder<AccountMappingExt>& b);
 
   const GroupMappingExt* GetGroupMappingExt(std::string_view group_key) const;
+  std::map<std::string, const GroupMappingExt*> GroupMappingExtM() const;
+  // The group's coverage, or for kUncategorizedUnitId what it leaves; (0,
+  // false) when no group has the key.
+  std::pair<double, bool> GetGroupAndUnitCoverage(std::string_view unit_id, std::string_view group_key) const;
+  bool HasRowMapping() const;
+  // The filter selecting the bill rows the units get a share of: groups with
+  // coverage only, merged by dimension, values distinct.
+  std::vector<Dimension> GetGroupRowDims(const std::vector<std::string>& unit_ids) const;
+  // The row filters of the groups not wholly covered, concatenated.
+  std::vector<Dimension> GetGroupRowDimsCoverageLessThanOne(const std::vector<std::string>& unit_ids) const;
+  // The share of a unit subtree in one resource-bill row, given by the row's
+  // dimension list (the summary row's DimList).
+  double GetCoverageFromRBillSumGroupMapping(const ABillGroupRowDimList& dim_list, const UnitTree& root) const;
 };
 
 struct MonthlyMappingExt {
@@ -132,6 +133,30 @@ struct MonthlyMappingExt {
   // The first account view of that account and access grant (an empty id
   // matches only an empty one).
   const AccountMappingExt* GetAccountMappingExt(std::string_view account_id, std::string_view access_id) const;
+  std::vector<std::string> ListAccountIds() const;
+  std::map<AccountAccessKey, std::string> ListGroupsByAccountId() const;
+  // Units, groups and accounts by coverage descending, then by name or key.
+  void Sort();
 };
+
+// The stored levels as views without names, bill presence or coverage.
+UnitMappingExt ToExt(const UnitMapping& m);
+GroupRowMappingExt ToExt(const GroupRowMapping& m);
+GroupMappingExt ToExt(const GroupMapping& m);
+AccountMappingExt ToExt(const AccountMapping& m);
+
+// What an account's bill holds in the month: its groups and their rows.
+struct AccountBillGroups {
+  std::map<std::string, GroupKey> Keys;                      // group key -> key and description
+  std::map<std::string, ABillGroupRowDimListSet> RowsByKey;  // group key -> row dimension lists
+};
+
+// Marks what of the account view the bill holds, names the domain's units
+// and appends the bill's groups and rows the mapping lacks. Without bill
+// groups (none known) nothing exists.
+void ApplyBillGroups(AccountMappingExt& account, const AccountBillGroups* bill,
+                     const std::map<std::string, Unit>& units);
+// Row, group, account and month coverages (means rounded to 4 places).
+void ComputeCoverage(MonthlyMappingExt& view);
 
 }  // namespace nurv::base

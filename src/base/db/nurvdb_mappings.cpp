@@ -1,5 +1,6 @@
 #include "base/db/nurvdb_mappings.h"
 
+#include "base/db/nurvdb_alloc.h"
 #include "base/db/nurvdb_util.h"
 #include "common/time_period.h"
 #include "error/nerr.h"
@@ -29,16 +30,16 @@ std::vector<std::string> SplitParts(std::string_view id, std::string_view sep) {
 
 Result<std::string> ResourceMappingMonth(Session& s, std::string_view user_id, std::string_view domain_id,
                                          std::string_view ruleset_id, std::string_view ts) {
-  if (ts == kMonthDefault || ts == kMonthLocked) return std::string(ts);
-  auto month = common::StringToLayoutMonth(ts);
+  auto month = MappingMonth(ts);
   if (!month) return Fail(month.error());
+  if (*month == kMonthDefault || *month == kMonthLocked) return month;
   MonthlyMappingV2 key;
   key.UserId = user_id;
   key.DomainId = domain_id;
   key.RulesetId = ruleset_id;
   key.Month = *month;
   auto own = s.Take<MonthlyMappingV2>(Query().Select({"id", "locked"}).Eq("id", key.GenId()));
-  if (!own) return Fail(own.error());
+  if (!own) return Fail(nerr::DbError(own.error()));
   if (own->has_value() && (*own)->Locked) return *month;
   return std::string(kMonthDefault);
 }
