@@ -259,5 +259,44 @@ TEST_F(RbacPg, TeamSharedAccountShowsTheTeam) {
   EXPECT_EQ((*summary)[0].AdminName, "ops");
 }
 
+TEST_F(RbacPg, UnreadableStoredGrantsAndDeletions) {
+  MakeDomain(admin, "domainA", "Prod");
+  // Written before attributes were checked: no "domainId".
+  std::string bare = GrantUser(admin, guest, "unit", "unitdomainAb", R"({})");
+  EXPECT_EQ(CodeOf(mgr->GetSharedUnitByAccessId(As(guest), bare)), 12004);
+  EXPECT_EQ(CodeOf(mgr->GetRbacUserWithAccesses(As(admin), Entry(admin, guest))), 12004);
+  auto listed = mgr->ListRbacUsers(As(admin));
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_TRUE((*listed)[0].UserAccesses.empty());
+
+  std::string sub = GrantUser(admin, other, "unit", "unitdomainAb", R"({"domainId":"domainA"})");
+  std::string sibling = GrantUser(admin, other, "unit", "unitdomainAc", R"({"domainId":"domainA"})");
+  ASSERT_TRUE(mgr->DeleteUnitRelatedRbacAccess("domainA", "unitdomainAa", admin.Id));
+  auto gone = GetRbacUserAccessById(*nurv, sub);
+  auto kept = GetRbacUserAccessById(*nurv, sibling);
+  ASSERT_TRUE(gone && kept);
+  EXPECT_FALSE(*gone);
+  EXPECT_TRUE(*kept);
+  EXPECT_EQ(CodeOf(mgr->DeleteUnitRelatedRbacAccess("domainA", "unitnothing", admin.Id)), 4000);
+  EXPECT_EQ(CodeOf(mgr->DeleteAllRbacAccessByTargetId("unitdomainAc", "")), 12000);
+
+  // Clearing the admin removes his entries, teams and their grants, not the
+  // entries of others for the same users.
+  ASSERT_TRUE(mgr->AddRbacUser(As(other), {"guest@example.com"}));
+  ASSERT_TRUE(mgr->CreateRbacTeam(As(admin), {"ops", ""}));
+  ASSERT_TRUE(mgr->ClearAdminRbacConfig(As(admin), admin.Id));
+  auto mine = ListRbacUsers(*nurv, admin.Id);
+  auto teams = ListRbacTeams(*nurv, admin.Id);
+  auto theirs = ListRbacUsers(*nurv, other.Id);
+  ASSERT_TRUE(mine && teams && theirs);
+  EXPECT_TRUE(mine->empty());
+  EXPECT_TRUE(teams->empty());
+  EXPECT_EQ(theirs->size(), 1u);
+  auto after = GetRbacUserAccessById(*nurv, sibling);
+  ASSERT_TRUE(after);
+  EXPECT_FALSE(*after);
+}
+
 }  // namespace
 }  // namespace nurv::rbac
