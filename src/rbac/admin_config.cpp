@@ -5,10 +5,14 @@
 
 namespace nurv::rbac {
 
+Status ClearAdminRbacConfig(base::NurvDB& db, std::string_view admin_id) {
+  if (auto st = base::DeleteRbacUsersByAdminId(db, admin_id); !st) return st;
+  return base::DeleteRbacTeamsByAdminId(db, admin_id);
+}
+
 Status ClearAdminRbacConfig(base::NurvDB& db, base::ReqMeta& meta) {
   if (!meta.Claim || meta.Claim->UserId.empty()) return Fail(nerr::MissingJwt());
-  if (auto st = base::DeleteRbacUsersByAdminId(db, meta.Claim->UserId); !st) return st;
-  return base::DeleteRbacTeamsByAdminId(db, meta.Claim->UserId);
+  return ClearAdminRbacConfig(db, meta.Claim->UserId);
 }
 
 }  // namespace nurv::rbac

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/core/api_resp.h"  // SuccessData
 #include "common/record.h"
 #include "error/error.h"
 
@@ -33,11 +34,6 @@ struct CodeError {
     NURV_FIELD(b, Code, "code");
     NURV_FIELD(b, Error, "error");
   }
-};
-
-struct SuccessData {
-  bool Success = false;
-  static void Describe(common::RecordBuilder<SuccessData>& b) { NURV_FIELD(b, Success, "success"); }
 };
 
 // The ids of the jobs a route started.

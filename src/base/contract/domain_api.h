@@ -74,6 +74,10 @@ struct ListDomainData {
   static void Describe(common::RecordBuilder<ListDomainData>& b);
 };
 
+// The domain detail and its unit list and tree are the allocation model's
+// own records (base/alloc/domain.h).
+using UnitListAndTree = DomainUnits;
+
 struct GetDomainDetailData {
   base::DomainDetail DomainDetail;
   static void Describe(common::RecordBuilder<GetDomainDetailData>& b);
