@@ -238,6 +238,27 @@ std::map<std::string, std::string> ListABillAnomalyResp::ExtractAccountMeta() co
   return out;
 }
 
+void ListUBillAnomalyDataPlane::Describe(common::RecordBuilder<ListUBillAnomalyDataPlane>& b) {
+  NURV_FIELD(b, Summary, "summary");
+  NURV_FIELD(b, Anomalies, "anomalies");
+  NURV_FIELD(b, Children, "children");
+  NURV_FIELD(b, Accounts, "accounts");
+}
+
+void ListUBillAnomalyResp::Describe(common::RecordBuilder<ListUBillAnomalyResp>& b) {
+  NURV_FIELD(b, DataPlane, "dataPlane");
+}
+
+void ListUBillAnomalyResp::ExtractMeta() {
+  const auto& rows = DataPlane.Anomalies;
+  if (rows.empty()) return;
+  auto& s = DataPlane.Summary ? *DataPlane.Summary : DataPlane.Summary.emplace();
+  s.Currency = rows.front().Bill.Currency;
+  s.Granularity = rows.front().Bill.Granularity;
+  s.TimePeriod.Start = rows.front().Bill.Timestamp;
+  s.TimePeriod.End = rows.back().Bill.Timestamp;
+}
+
 namespace {
 
 using RowList = std::vector<std::shared_ptr<UsageByGroup>>;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/alloc/ubill_anomaly.h"
 #include "base/contract/bill_request.h"
 #include "base/contract/bill_views_api.h"
 #include "base/contract/usage_v2.h"
@@ -172,6 +173,22 @@ struct ListABillAnomalyResp {
   // same period (up to three of the largest rises). Reorders the rows of the
   // account-level usage records it uses.
   void FillUsage(const UsageV2List& usage);
+};
+
+struct ListUBillAnomalyDataPlane {
+  std::optional<UBillAnomalySummary> Summary;
+  UBillAnomalyList Anomalies;
+  UBillChildAnomalyList Children;
+  UBillByAccountAnomalyList Accounts;
+  static void Describe(common::RecordBuilder<ListUBillAnomalyDataPlane>& b);
+};
+struct ListUBillAnomalyResp {
+  ListUBillAnomalyDataPlane DataPlane;
+  static void Describe(common::RecordBuilder<ListUBillAnomalyResp>& b);
+  // The summary's currency and granularity become the first row's, its
+  // period the first to the last row's timestamp; nothing changes without
+  // rows. A missing summary is created first.
+  void ExtractMeta();
 };
 
 // Subscription lists are answered sorted by id.

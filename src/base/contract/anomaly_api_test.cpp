@@ -79,6 +79,42 @@ TEST(AnomalyRequests, GroupKeysAndParameterElements) {
   EXPECT_EQ(resp.ExtractAccountMeta()["timePeriod"], "2024-03 ~ 2024-08");
 }
 
+TEST(AnomalyRequests, UnitListMetadataFromItsRows) {
+  ListUBillAnomalyResp resp;
+  resp.DataPlane.Summary.emplace().Currency = "USD";
+  resp.DataPlane.Summary->UnitId = "u1";
+  resp.ExtractMeta();  // no rows: the summary stays as the caller made it
+  EXPECT_EQ(resp.DataPlane.Summary->Currency, "USD");
+  EXPECT_EQ(resp.DataPlane.Summary->TimePeriod.Start, "");
+
+  resp.DataPlane.Anomalies.resize(3);
+  const char* stamps[] = {"2024-03", "2024-05", "2024-08"};
+  for (int i = 0; i < 3; ++i) {
+    auto& b = resp.DataPlane.Anomalies[i].Bill;
+    b.Timestamp = stamps[i];
+    b.Currency = i == 0 ? "CNY" : "EUR";
+    b.Granularity = "monthly";
+  }
+  resp.ExtractMeta();
+  const auto& s = *resp.DataPlane.Summary;
+  EXPECT_EQ(s.Currency, "CNY");
+  EXPECT_EQ(s.Granularity, "monthly");
+  EXPECT_EQ(s.TimePeriod.Start, "2024-03");
+  EXPECT_EQ(s.TimePeriod.End, "2024-08");
+  EXPECT_EQ(s.UnitId, "u1");
+
+  // A list filled before its summary was made gets one rather than failing.
+  ListUBillAnomalyResp bare;
+  bare.DataPlane.Anomalies = resp.DataPlane.Anomalies;
+  bare.ExtractMeta();
+  ASSERT_TRUE(bare.DataPlane.Summary);
+  EXPECT_EQ(bare.DataPlane.Summary->TimePeriod.End, "2024-08");
+
+  std::string json = common::ToJson(bare);
+  EXPECT_TRUE(json.starts_with(R"({"dataPlane":{"summary":{"domainId":"")")) << json;
+  EXPECT_NE(json.find(R"(,"children":[],"accounts":[]}})"), std::string::npos) << json;
+}
+
 }  // namespace
 }  // namespace nurv::base
 
