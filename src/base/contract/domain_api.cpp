@@ -67,19 +67,6 @@ void ListDomainData::Describe(common::RecordBuilder<ListDomainData>& b) {
   NURV_FIELD(b, DomainList, "domainList");
 }
 
-void UnitListAndTree::Describe(common::RecordBuilder<UnitListAndTree>& b) {
-  NURV_FIELD(b, List, "list");
-  NURV_FIELD(b, Tree, "tree");
-}
-
-void DomainDetail::Describe(common::RecordBuilder<DomainDetail>& b) {
-  NURV_FIELD(b, DomainId, "domainId");
-  NURV_FIELD(b, DomainName, "domainName");
-  NURV_FIELD(b, UserId, "userId");
-  NURV_FIELD(b, Ruleset, "ruleset");
-  NURV_FIELD(b, Unit, "unit");
-}
-
 void GetDomainDetailData::Describe(common::RecordBuilder<GetDomainDetailData>& b) {
   NURV_FIELD(b, DomainDetail, "domainDetail");
 }

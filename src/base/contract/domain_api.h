@@ -74,22 +74,6 @@ struct ListDomainData {
   static void Describe(common::RecordBuilder<ListDomainData>& b);
 };
 
-struct UnitListAndTree {
-  std::vector<base::Unit> List;
-  base::UnitTree Tree;
-  static void Describe(common::RecordBuilder<UnitListAndTree>& b);
-};
-
-// Also readable as YAML under the same keys.
-struct DomainDetail {
-  std::string DomainId;
-  std::string DomainName;
-  std::string UserId;
-  std::vector<base::RulesetExt> Ruleset;
-  UnitListAndTree Unit;
-  static void Describe(common::RecordBuilder<DomainDetail>& b);
-};
-
 struct GetDomainDetailData {
   base::DomainDetail DomainDetail;
   static void Describe(common::RecordBuilder<GetDomainDetailData>& b);
