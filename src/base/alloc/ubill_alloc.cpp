@@ -3,6 +3,7 @@
 // and the relabelling of bills of mounted (shared) units.
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -82,8 +83,10 @@ struct Sink {
   }
 };
 
-UBillByAccountGroup NewPiece(const ABillGroup& g, const UnitMappingExt& um, Bill bill) {
-  UBillByAccountGroup piece;
+// Built in place: the records are large.
+UBillByAccountGroup& NewPiece(std::vector<UBillByAccountGroup>& groups, const ABillGroup& g,
+                              const UnitMappingExt& um, Bill bill) {
+  UBillByAccountGroup& piece = groups.emplace_back();
   piece.GroupKey = g.GroupKey;
   piece.ResourceCount = g.ResourceCount;
   piece.Bill = std::move(bill);
@@ -93,9 +96,9 @@ UBillByAccountGroup NewPiece(const ABillGroup& g, const UnitMappingExt& um, Bill
   return piece;
 }
 
-UBillByAccountGroupRow NewPieceRow(std::string_view unit_id, std::string_view unit_name, double coverage,
-                                   const ABillGroupRow& row) {
-  UBillByAccountGroupRow r;
+UBillByAccountGroupRow& NewPieceRow(std::vector<UBillByAccountGroupRow>& rows, std::string_view unit_id,
+                                    std::string_view unit_name, double coverage, const ABillGroupRow& row) {
+  UBillByAccountGroupRow& r = rows.emplace_back();
   r.UnitId = unit_id;
   r.UnitName = unit_name;
   r.Coverage = coverage;
@@ -111,6 +114,11 @@ void Allocate(Sink sink, const ABill& a, const AccountMappingExt& am, const Unit
   const auto [rate_this, rate_last] = ex.GetRateTwoMonths(a.Bill.Timestamp, a.Bill.Currency, to);
   auto convert = [&](Bill& b) { b.ApplyExchange(to, rate_this.Rate, rate_last.Rate); };
   const auto group_mappings = am.GroupMappingExtM();
+  // The units at `root` or below, once for the whole bill rather than once
+  // for every group and row.
+  std::unordered_set<std::string> in_tree = root.ListChildIdsAsMap();
+  in_tree.insert(root.Id);
+  auto takes = [&](const UnitMappingExt& um) { return um.Coverage > 0 && in_tree.contains(um.UnitId); };
   for (const ABillGroup& g : a.Groups) {
     auto found = group_mappings.find(g.GroupKey.Key);
     if (found == group_mappings.end()) continue;
@@ -121,11 +129,11 @@ void Allocate(Sink sink, const ABill& a, const AccountMappingExt& am, const Unit
       for (const ABillGroupRow& row : *g.Rows) {
         auto rm = row_mappings.find(ValueId(row.Dims));
         if (rm == row_mappings.end()) continue;
-        for (const UnitMappingExt& um : rm->second->ListUnitMappingByRoot(root)) {
-          if (um.Coverage <= 0) continue;
+        for (const UnitMappingExt& um : rm->second->UnitMappingList) {
+          if (!takes(um)) continue;
           UBillByAccountGroup& piece =
-              share.Groups.emplace_back(NewPiece(g, um, NewBill(a.Bill.Granularity, a.Bill.Timestamp, to)));
-          UBillByAccountGroupRow& r = piece.Rows.emplace_back(NewPieceRow(um.UnitId, um.UnitName, um.Coverage, row));
+              NewPiece(share.Groups, g, um, NewBill(a.Bill.Granularity, a.Bill.Timestamp, to));
+          UBillByAccountGroupRow& r = NewPieceRow(piece.Rows, um.UnitId, um.UnitName, um.Coverage, row);
           convert(r.Bill);
           r.Bill.ApplyCoverage(um.Coverage);
           // Only the covered part was allocated, so only that is counted in
@@ -141,14 +149,14 @@ void Allocate(Sink sink, const ABill& a, const AccountMappingExt& am, const Unit
       continue;
     }
     if (gm.Coverage <= 0) continue;
-    for (const UnitMappingExt& um : gm.ListUnitMappingByRoot(root)) {
-      if (um.Coverage <= 0) continue;
-      UBillByAccountGroup& piece = share.Groups.emplace_back(NewPiece(g, um, g.Bill.Copy()));
+    for (const UnitMappingExt& um : gm.UnitMappingList) {
+      if (!takes(um)) continue;
+      UBillByAccountGroup& piece = NewPiece(share.Groups, g, um, g.Bill.Copy());
       piece.Bill.ApplyCoverage(um.Coverage);
       convert(piece.Bill);
       if (g.Rows) {
         for (const ABillGroupRow& row : *g.Rows) {
-          UBillByAccountGroupRow& r = piece.Rows.emplace_back(NewPieceRow(um.UnitId, um.UnitName, um.Coverage, row));
+          UBillByAccountGroupRow& r = NewPieceRow(piece.Rows, um.UnitId, um.UnitName, um.Coverage, row);
           r.Bill.ApplyCoverage(um.Coverage);
           convert(r.Bill);
         }
@@ -181,10 +189,10 @@ void AddResourcePart(Sink sink, UBillByAccount& share, const ABill& account_bill
   um.UnitName = unit_name;
   um.Coverage = 1;
   for (const ABillGroup& g : part.Groups) {
-    UBillByAccountGroup& piece = share.Groups.emplace_back(NewPiece(g, um, converted(g.Bill)));
+    UBillByAccountGroup& piece = NewPiece(share.Groups, g, um, converted(g.Bill));
     if (!g.Rows) continue;
     for (const ABillGroupRow& row : *g.Rows) {
-      UBillByAccountGroupRow& r = piece.Rows.emplace_back(NewPieceRow(unit_id, unit_name, 1, row));
+      UBillByAccountGroupRow& r = NewPieceRow(piece.Rows, unit_id, unit_name, 1, row);
       r.Bill = converted(row.Bill);
     }
   }
@@ -194,17 +202,24 @@ void AddResourcePart(Sink sink, UBillByAccount& share, const ABill& account_bill
 
 const UnitTree* DirectChild(const UnitTree& root, std::string_view id) { return root.GetChild(id); }
 
+// Largest first by one total. The records are large, so the order is found
+// on (total, index) pairs and each record is then moved once.
 template <class T>
+void SortDescBy(std::vector<T>& list, double (*total)(const Bill&)) {
+  std::vector<std::pair<double, size_t>> order;
+  order.reserve(list.size());
+  for (size_t i = 0; i < list.size(); ++i) order.emplace_back(total(list[i].Bill), i);
+  std::sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+  std::vector<T> sorted;
+  sorted.reserve(list.size());
+  for (const auto& [_, i] : order) sorted.push_back(std::move(list[i]));
+  list = std::move(sorted);
+}
+
 void SortSharesBy(std::vector<UBillByAccount>& shares, double (*share_total)(const Bill&),
                   double (*group_total)(const Bill&)) {
-  std::sort(shares.begin(), shares.end(), [&](const T& x, const T& y) {
-    return share_total(x.Bill) > share_total(y.Bill);
-  });
-  for (auto& s : shares) {
-    std::sort(s.Groups.begin(), s.Groups.end(), [&](const auto& x, const auto& y) {
-      return group_total(x.Bill) > group_total(y.Bill);
-    });
-  }
+  SortDescBy(shares, share_total);
+  for (auto& s : shares) SortDescBy(s.Groups, group_total);
 }
 
 void SortByCurrencyDesc(std::vector<Bill>& list) {
@@ -427,28 +442,22 @@ UBillByAccount* UBillChild::GetABillById(std::string_view account_id) {
 
 void UBillChild::Finish() {
   SortByCurrencyDesc(BillByCurrency);
-  SortSharesBy<UBillByAccount>(BillByAccount, InvoiceOf, InvoiceOf);
+  SortSharesBy(BillByAccount, InvoiceOf, InvoiceOf);
 }
 
 void UBill::Finish(const User& /*user*/, const ExchangeSet& ex_set) {
   for (const auto& b : BillByCurrency) AddRate(ex_set.GetRate(Bill.Timestamp, b.Currency, Bill.Currency));
   for (auto& child : Children) child.Finish();
   SortByCurrencyDesc(BillByCurrency);
-  SortSharesBy<UBillByAccount>(BillByAccount, InvoiceOf, PaymentOf);
+  SortSharesBy(BillByAccount, InvoiceOf, PaymentOf);
   for (auto& child : Children) {
     if (child.Id == Id) child.Id += kSelfChildSuffix;
   }
 }
 
-void UBill::SortABillListByPaymentDesc() {
-  std::sort(BillByAccount.begin(), BillByAccount.end(),
-            [](const UBillByAccount& x, const UBillByAccount& y) { return PaymentOf(x.Bill) > PaymentOf(y.Bill); });
-}
+void UBill::SortABillListByPaymentDesc() { SortDescBy(BillByAccount, PaymentOf); }
 
-void UBill::SortUBillListByPaymentDesc() {
-  std::sort(Children.begin(), Children.end(),
-            [](const UBillChild& x, const UBillChild& y) { return PaymentOf(x.Bill) > PaymentOf(y.Bill); });
-}
+void UBill::SortUBillListByPaymentDesc() { SortDescBy(Children, PaymentOf); }
 
 double UBill::DisAmount() const {
   const double p = Bill::TotalOf(Bill.Price);
