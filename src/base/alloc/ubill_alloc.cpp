@@ -59,8 +59,10 @@ struct Sink {
 
   const std::string& Target() const { return total.Currency; }
 
-  UBillByAccount& Share(const ABill& a, const AccountMappingExt& am) {
-    if (auto* s = FirstShare(shares, a.Id)) return *s;
+  // The first share of the account, else a new one described by the bill
+  // and the account mapping.
+  UBillByAccount& Share(std::string_view account_id, const ABill& a, const AccountMappingExt& am) {
+    if (auto* s = FirstShare(shares, account_id)) return *s;
     UBillByAccount& s = shares.emplace_back();
     s.AccountId = a.Id;
     s.AccountName = a.Name;
@@ -109,7 +111,7 @@ UBillByAccountGroupRow& NewPieceRow(std::vector<UBillByAccountGroupRow>& rows, s
 
 void Allocate(Sink sink, const ABill& a, const AccountMappingExt& am, const UnitTree& root, const ExchangeSet& ex) {
   const std::string& to = sink.Target();
-  UBillByAccount& share = sink.Share(a, am);
+  UBillByAccount& share = sink.Share(a.Id, a, am);
   share.Bill.NoData = a.Bill.NoData;
   const auto [rate_this, rate_last] = ex.GetRateTwoMonths(a.Bill.Timestamp, a.Bill.Currency, to);
   auto convert = [&](Bill& b) { b.ApplyExchange(to, rate_this.Rate, rate_last.Rate); };
@@ -349,7 +351,7 @@ void UBillChild::AddABillResourceMapping(const ResourceBillsByUnit& a_bill_by_un
   if (a_bill_by_unit_id.empty()) return;
   const ABill& account_bill = *a_bill_by_unit_id.begin()->second;
   Sink sink{Bill, BillByCurrency, BillByAccount, true};
-  UBillByAccount& share = sink.Share(account_bill, a_mapping);
+  UBillByAccount& share = sink.Share(a_mapping.AccountId, account_bill, a_mapping);
   share.Bill.NoData = account_bill.Bill.NoData;
   for (const auto& [unit_id, part] : a_bill_by_unit_id) {
     auto node = child_uid_m.find(unit_id);
@@ -369,8 +371,7 @@ void UBill::AddABillResourceMapping(const ResourceBillsByUnit& a_bill_by_unit_id
   }
   if (!account_bill) return;
   Sink sink{Bill, BillByCurrency, BillByAccount, false};
-  UBillByAccount* share = GetABillById(a_mapping.AccountId);
-  if (share == nullptr) share = &sink.Share(*account_bill, a_mapping);
+  UBillByAccount* share = &sink.Share(a_mapping.AccountId, *account_bill, a_mapping);
   share->Bill.NoData = account_bill->Bill.NoData;
   const auto below = root.ListChildrenAsMap();
   for (const auto& [unit_id, part] : a_bill_by_unit_id) {

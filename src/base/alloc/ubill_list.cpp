@@ -209,7 +209,7 @@ std::vector<UnitValue> AsABillListSortByPaymentDesc(const UBillList& list, std::
   for (const auto& u : list) {
     for (const auto& s : u->BillByAccount) {
       if (s.Bill.NoData) continue;
-      std::string type = common::Translate(s.AccountType, lang);
+      std::string type = lang == "zh" ? common::ToChinese(s.AccountType) : s.AccountType;
       std::string key = fmt::format("{}({})", s.AccountName, type);
       auto [it, fresh] = index.emplace(key, out.size());
       if (fresh) out.push_back(UnitValue{key, 0, {s.AccountName, type}});
