@@ -2,6 +2,7 @@
 
 #include "base/alloc/mapping_views.h"
 #include "base/alloc/ubill.h"
+#include "base/core/slope.h"
 #include "base/core/unit_value.h"
 #include "base/core/user.h"
 #include "common/i18n.h"
@@ -285,6 +286,15 @@ TEST(UBillAllocate, ResourceMappedAccount) {
   EXPECT_EQ(u.Children[1].BillByAccount.at(0).Groups.at(0).UnitName, "A");
   EXPECT_DOUBLE_EQ(Cur(u.Children[1].Bill), 70);
   EXPECT_TRUE(u.Children[2].BillByAccount.empty() || u.Children[2].BillByAccount[0].Groups.empty());
+
+  // A part of a unit deep below a sub-unit reaches that sub-unit's entry,
+  // named by the deep unit's short name; an unknown unit counts at the top.
+  UBill deep = NewBillFor(tree);
+  deep.AddABillResourceMapping({{"B1", Account("a1", {8})}, {"zz", Account("a1", {2})}}, tree, Rates(), am);
+  EXPECT_DOUBLE_EQ(Cur(deep.Bill), 10);
+  EXPECT_DOUBLE_EQ(Cur(deep.Children[2].Bill), 8);
+  EXPECT_EQ(deep.Children[2].BillByAccount.at(0).Groups.at(0).UnitName, "B1");
+  EXPECT_DOUBLE_EQ(Cur(deep.Children[0].Bill) + Cur(deep.Children[1].Bill), 0);
 }
 
 TEST(UBillAmounts, DisAmountAndSorts) {
@@ -304,6 +314,8 @@ TEST(UBillAmounts, DisAmountAndSorts) {
   EXPECT_EQ(u.Children[0].Id, "B");
   EXPECT_EQ(u.Children[1].Id, "A");
 }
+
+double CalcSlopeOf(std::vector<double> v) { return CalcSlope(v, 0.5); }
 
 UBillRef Period(std::string ts, double payment) {
   auto u = std::make_shared<UBill>(NewUBillFromUnitTree(UserOf("USD"), Tree(), Rs(), kMonthly, ts, ""));
@@ -330,6 +342,9 @@ TEST(UBillList, SumsAveragesAndDiscount) {
   auto by_child = GroupByChild({list[2], list[0], list[1]});
   ASSERT_EQ(by_child.at("A").size(), 3u);
   EXPECT_EQ(by_child.at("A")[0]->Bill.Timestamp, "2024-07");
+  for (size_t i = 0; i < 3; ++i) SetAll(by_child.at("A")[i]->Bill, 10.0 * static_cast<double>(i + 1));
+  EXPECT_EQ(Invoice(by_child.at("A")), common::Decimal::FromInt(60));
+  EXPECT_EQ(CalcInvoiceSlopAsIcon(by_child.at("A")), InvoiceSlopeIcon(CalcSlopeOf({10, 20, 30})));
 }
 
 TEST(UBillList, ApplyPrevLinksNewestFirst) {
