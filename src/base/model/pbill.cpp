@@ -9,6 +9,7 @@
 #include "base/core/req_meta.h"
 #include "base/core/slope.h"
 #include "base/core/user.h"
+#include "base/model/bill_series.h"
 #include "common/i18n.h"
 #include "common/round.h"
 #include "common/time_period.h"
@@ -273,9 +274,7 @@ BillOverviewPeriod PBill::ToBillOverviewPeriod() const {
 namespace {
 template <class F>
 common::Decimal SumOf(const PBillList& list, F&& total) {
-  common::Decimal sum;
-  for (const auto& p : list) sum = sum + common::Decimal::FromDouble(total(p->Bill));
-  return sum;
+  return SeriesSum(list, total);
 }
 
 template <class F>
@@ -315,22 +314,10 @@ double PaymentSlope(const PBillList& list) { return SlopeOf(list, [](const PBill
 double DisRateSlope(const PBillList& list) { return SlopeOf(list, [](const PBill& p) { return p.DisRate(); }); }
 
 double PaymentAvg(const PBillList& list, const std::vector<std::string>& ts_to_skip) {
-  double sum = 0;
-  int n = 0;
-  for (const auto& p : list) {
-    if (std::find(ts_to_skip.begin(), ts_to_skip.end(), p->Bill.Timestamp) != ts_to_skip.end()) continue;
-    sum += PaymentTotal(p->Bill);
-    ++n;
-  }
-  return n == 0 ? 0 : common::RoundFloat64(sum / n, 6);
+  return SeriesPaymentAvg(list, ts_to_skip);
 }
 
-double DisAmount(const PBillList& list) {
-  common::Decimal p = Price(list).Abs();
-  common::Decimal i = Invoice(list).Abs();
-  if (p.IsZero() || i >= p || i.IsZero()) return 0;
-  return (p - i).Round(4).ToDouble();
-}
+double DisAmount(const PBillList& list) { return SeriesDisAmount(Price(list), Invoice(list)); }
 
 double DisRate(const PBillList& list) {
   common::Decimal p = Price(list).Abs();
