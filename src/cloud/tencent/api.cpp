@@ -53,10 +53,12 @@ CamEntry Entry(const json& e, const char* id_key) { return {Text(e, "Uin"), Text
 
 Error MakeApiError(ApiError e) {
   std::string text = "tencentcloud: [" + e.code + "] " + e.message + " (RequestId " + e.request_id + ")";
-  auto plain = std::make_shared<Error>(Error::Plain(std::move(text)));
-  auto rid = std::make_shared<Error>(Error::Coded(kRequestIdMark, e.request_id, false, plain));
+  // A plain error outside, so that wrapping it gives the ordinary coded
+  // error with this as its cause; the parts ride below it as marks.
+  auto rid = std::make_shared<Error>(Error::Coded(kRequestIdMark, e.request_id, false, nullptr));
   auto msg = std::make_shared<Error>(Error::Coded(kMessageMark, e.message, false, rid));
-  return Error::Coded(kCodeMark, e.code, false, msg);
+  auto code = std::make_shared<Error>(Error::Coded(kCodeMark, e.code, false, msg));
+  return Error::Plain(std::move(text), code);
 }
 
 std::optional<ApiError> FindApiError(const Error& err) {

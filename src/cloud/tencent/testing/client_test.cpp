@@ -5,6 +5,7 @@
 #include "cloud/tencent/api.h"
 #include "cloud/tencent/testing/fake_api.h"
 #include "cloudretry/cloudretry.h"
+#include "error/nerr.h"
 
 namespace nurv::cloud::tencent::testing {
 namespace {
@@ -91,6 +92,11 @@ TEST(TencentClient, ApiErrorsAreTypedAndClassified) {
       // Found through a cause as well.
       auto wrapped = Error::Plain("outer", std::make_shared<Error>(r.error()));
       EXPECT_TRUE(IsApiError(wrapped, k.code));
+      // Wrapping gives the ordinary coded error, the API's error below it.
+      auto coded = nerr::Wrap(r.error());
+      EXPECT_EQ(coded.Code(), 1006);
+      EXPECT_TRUE(IsApiError(coded, k.code));
+      EXPECT_TRUE(IsApiError(cloudretry::Permanent(coded), k.code));
     }
   }
   // A slow answer still arrives whole.
