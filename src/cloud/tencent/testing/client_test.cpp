@@ -140,10 +140,10 @@ TEST(TencentClient, BillDetailPagesEchoTheContext) {
     contexts.push_back(p->Context);
   }
   EXPECT_EQ(got, 650u);
-  EXPECT_EQ(contexts[0], contexts[2]);
+  EXPECT_NE(contexts[0], contexts[1]);
   auto line = nlohmann::json::parse(fake.seen().back().body);
   EXPECT_EQ(line["Offset"], 600);
-  EXPECT_EQ(line["Context"], contexts[0]);
+  EXPECT_EQ(line["Context"], contexts[1]);
 
   q.Context = "forged";
   q.Offset = 300;

@@ -204,12 +204,12 @@ FakeApi::Answer FakeApi::Dispatch(const Seen& s) {
     if (it == months_.end()) return ok({{"DetailSet", json::array()}, {"Total", 0}, {"Context", ""}});
     const Month& m = it->second;
     if (!m.error_code.empty()) return fail(m.error_code, "the month is not served");
+    // Each page hands out a fresh cursor that the next request must carry.
     std::string& issued = contexts_[month];
-    if (offset == 0 && StrOf(req, "Context").empty()) {
-      issued = "ctx-" + month + "-" + std::to_string(next_id_);
-    } else if (StrOf(req, "Context") != issued) {
+    if (!(offset == 0 && StrOf(req, "Context").empty()) && StrOf(req, "Context") != issued) {
       return fail("InvalidParameterValue.Context", "Context does not match the previous page");
     }
+    issued = "ctx-" + month + "-" + std::to_string(next_id_);
     json r = {{"DetailSet", (m.empty_page_early && offset > 0) ? json::array()
                                                                : Objects(m.lines, static_cast<size_t>(offset),
                                                                          static_cast<size_t>(limit))},

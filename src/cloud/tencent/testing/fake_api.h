@@ -92,7 +92,7 @@ class FakeApi {
   std::map<std::string, std::vector<std::string>> instances_;
   std::map<std::string, std::vector<Fault>> scripts_;
   std::map<std::string, std::vector<std::chrono::steady_clock::time_point>> calls_by_key_;
-  std::map<std::string, std::string> contexts_;  // month -> the context handed out
+  std::map<std::string, std::string> contexts_;  // month -> the last context handed out
   int rate_limit_ = 0;
   int64_t next_id_ = 0;
   std::vector<Seen> seen_;
