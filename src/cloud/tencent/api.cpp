@@ -85,6 +85,12 @@ bool IsApiError(const Error& err, std::string_view code) {
 Client::Client(objstore::Credentials creds, std::function<objstore::SysTime()> now)
     : creds_(std::move(creds)), now_(std::move(now)) {}
 
+Client Client::WithTimeout(std::chrono::milliseconds limit) const {
+  Client c = *this;
+  c.timeout_ = limit;
+  return c;
+}
+
 Result<std::string> Client::Call(std::string_view service, std::string_view version, std::string_view action,
                                  std::string_view region, std::string body) const {
   auto endpoint = objstore::MakeEndpoint(std::string(service) + ".tencentcloudapi.com");
@@ -105,7 +111,7 @@ Result<std::string> Client::Call(std::string_view service, std::string_view vers
                  {"Authorization", sig.authorization}};
   if (!region.empty()) req.headers.emplace_back("X-TC-Region", std::string(region));
   req.body = std::move(body);
-  req.timeout = std::chrono::seconds(60);
+  req.timeout = timeout_;
   req.connect_timeout = std::chrono::seconds(10);
   req.max_response_bytes = 64 * 1024 * 1024;
   auto resp = objstore::StoreHttp().Do(req);

@@ -10,6 +10,7 @@
 // Thread safety: immutable after construction; calls may run in parallel.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -92,6 +93,8 @@ struct MonitorPoint {
 class Client {
  public:
   explicit Client(objstore::Credentials creds, std::function<objstore::SysTime()> now = {});
+  // The same client with another limit per call (60 s unless told).
+  Client WithTimeout(std::chrono::milliseconds limit) const;
 
   // One call; the "Response" object's JSON text, or the API's error.
   Result<std::string> Call(std::string_view service, std::string_view version, std::string_view action,
@@ -118,6 +121,7 @@ class Client {
  private:
   objstore::Credentials creds_;
   std::function<objstore::SysTime()> now_;
+  std::chrono::milliseconds timeout_{std::chrono::seconds(60)};
 };
 
 }  // namespace nurv::cloud::tencent

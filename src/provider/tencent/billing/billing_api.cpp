@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cctype>
+#include <chrono>
+#include <cstdint>
 
 #include "base/model/account.h"
 #include "base/model/exchange.h"
@@ -136,6 +138,50 @@ provider::common::PageInfo DescribeInstancesPaginator::Info(const std::string& p
   if (auto it = j.find("InstanceSet"); it != j.end() && it->is_array()) info.count = static_cast<int64_t>(it->size());
   if (auto it = j.find("TotalCount"); it != j.end() && it->is_number_integer()) info.total = it->get<int64_t>();
   return info;
+}
+
+namespace {
+
+// An unsigned decimal number; 0 for anything else.
+uint64_t Decimal64(std::string_view s) {
+  uint64_t v = 0;
+  if (s.empty()) return 0;
+  for (char c : s) {
+    if (c < '0' || c > '9' || v > (UINT64_MAX - 9) / 10) return 0;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return v;
+}
+
+constexpr std::chrono::seconds kCamCallLimit{5};
+
+}  // namespace
+
+Result<uint64_t> CallerUin(const Client& client) {
+  auto id = client.WithTimeout(kCamCallLimit).GetCallerIdentity();
+  if (!id) return Fail(id.error());
+  return Decimal64(id->UserId);
+}
+
+Result<provider::common::AllowedMap> LoadAllowedMap(const Client& client, uint64_t uin,
+                                                    const std::function<void()>& take_token) {
+  std::vector<cloud::tencent::AttachedPolicy> attached;
+  ListAttachedUserAllPoliciesPaginator pager(client, uin);
+  while (pager.HasMorePages()) {
+    take_token();
+    auto page = pager.NextPage();
+    if (!page) return Fail(page.error());
+    attached.insert(attached.end(), page->List.begin(), page->List.end());
+  }
+  provider::common::AllowedMap allowed;
+  auto limited = client.WithTimeout(kCamCallLimit);
+  for (const auto& p : attached) {
+    take_token();
+    auto policy = limited.GetPolicy(static_cast<int64_t>(Decimal64(p.PolicyId)));
+    if (!policy) continue;  // one unreadable policy leaves the others to decide
+    (void)allowed.AddPolicyDocument(policy->PolicyDocument);  // a broken document grants nothing
+  }
+  return allowed;
 }
 
 Result<cloud::tencent::Balance> GetBalanceAmount(const base::Account& account) {

@@ -6,6 +6,7 @@
 // Thread safety: the functions are pure; a pager belongs to one task.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "common/zoned_time.h"
 #include "error/nerr.h"
 #include "provider/common/paging.h"
+#include "provider/common/permissions.h"
 
 namespace nurv::base {
 struct ABalance;
@@ -119,6 +121,15 @@ Result<Page> Pager<Page>::NextPage() {
   if (auto st = paginator_.Advance(Info(*page)); !st) return Fail(st.error());
   return page;
 }
+
+// The key owner's account number (UserId; 0 when not decimal), asked
+// within 5 s.
+Result<uint64_t> CallerUin(const Client& client);
+// What the policies attached to uin allow. take_token runs before every CAM
+// call; a page of the list that fails is the answer, a policy that cannot be
+// read or parsed adds nothing. Each policy is asked within 5 s.
+Result<provider::common::AllowedMap> LoadAllowedMap(const Client& client, uint64_t uin,
+                                                    const std::function<void()>& take_token);
 
 // The account's balances, one call, no retry; any failure is code 1006.
 Result<cloud::tencent::Balance> GetBalanceAmount(const base::Account& account);

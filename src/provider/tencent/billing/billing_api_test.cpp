@@ -120,6 +120,34 @@ TEST(TencentPagers, CamListsStopOnceThePagesCoverTheTotal) {
   EXPECT_EQ(n, 45u);
 }
 
+TEST(TencentPermissions, PoliciesOfTheCallerDecideAndUnreadableOnesGrantNothing) {
+  FakeApi fake;
+  fake.SetResponse("sts", "GetCallerIdentity", R"({"UserId":"200","AccountId":"100"})");
+  fake.SetPolicies(200, {{1, "ReadCvm"}, {2, "Broken"}, {3, "Missing"}, {4, "CamOneUser"}});
+  fake.SetPolicyDocument(1, "ReadCvm", R"({"version":"2.0","statement":[{"effect":"allow","action":"cvm:Describe*","resource":"*"}]})");
+  fake.SetPolicyDocument(2, "Broken", R"({"version":"2.0","statement":[{"effect":"allow","action":"billing:*")");
+  fake.SetPolicyDocument(4, "CamOneUser",
+                         R"({"statement":[{"effect":"allow","action":["cam:*"],"resource":["qcs::cam::uin/100:uin/7"]}]})");
+  Client c(kTestKeys);
+  auto uin = CallerUin(c);
+  ASSERT_TRUE(uin) << uin.error().Text();
+  EXPECT_EQ(*uin, 200u);
+  int tokens = 0;
+  auto allowed = LoadAllowedMap(c, *uin, [&] { ++tokens; });
+  ASSERT_TRUE(allowed) << allowed.error().Text();
+  EXPECT_EQ(tokens, 5);  // one page and four policies
+  EXPECT_TRUE(allowed->Enabled("cvm:DescribeInstances", "*"));
+  EXPECT_FALSE(allowed->Enabled("monitor:GetMonitorData", "*"));
+  EXPECT_FALSE(allowed->Enabled("billing:DescribeBillDetail", "*"));
+  EXPECT_FALSE(allowed->Enabled("cam:ListUsers", "*"));
+
+  fake.Script("ListAttachedUserAllPolicies", {0, "UnauthorizedOperation", "no", {}});
+  auto denied = LoadAllowedMap(c, *uin, [] {});
+  ASSERT_FALSE(denied);
+  EXPECT_EQ(denied.error().Code(), 1006);
+  EXPECT_TRUE(PermanentTencentBillError(denied.error()));
+}
+
 TEST(TencentBalance, RealBalanceInHundredths) {
   FakeApi fake;
   fake.SetResponse("billing", "DescribeAccountBalance", R"({"Balance":12345,"RealBalance":12345})");
