@@ -223,11 +223,12 @@ Result<std::string> Client::DescribeInstances(std::string_view region, int64_t o
   return Call("cvm", "2017-03-12", "DescribeInstances", region, json({{"Offset", offset}, {"Limit", limit}}).dump());
 }
 
-Result<std::vector<MonitorPoint>> Client::GetMonitorData(std::string_view region, std::string body) const {
+Result<MonitorData> Client::GetMonitorData(std::string_view region, std::string body) const {
   if (auto st = objstore::CheckRegion(region); !st) return Fail(st.error());
   auto j = CallJson(*this, "monitor", "2018-07-24", "GetMonitorData", region, std::move(body));
   if (!j) return Fail(j.error());
-  std::vector<MonitorPoint> out;
+  MonitorData out;
+  out.Period = Int(*j, "Period").value_or(0);
   for (const auto& p : Array(*j, "DataPoints")) {
     MonitorPoint m;
     for (const auto& t : Array(p, "Timestamps")) {
@@ -237,7 +238,7 @@ Result<std::vector<MonitorPoint>> Client::GetMonitorData(std::string_view region
       if (v.is_number()) m.Values.push_back(v.get<double>());
     }
     m.Dimensions = Array(p, "Dimensions").dump();
-    out.push_back(std::move(m));
+    out.Points.push_back(std::move(m));
   }
   return out;
 }

@@ -89,6 +89,10 @@ struct MonitorPoint {
   std::vector<double> Values;
   std::string Dimensions;  // the JSON array of the point's dimensions
 };
+struct MonitorData {
+  int64_t Period = 0;  // seconds; 0 when the answer has none
+  std::vector<MonitorPoint> Points;
+};
 
 class Client {
  public:
@@ -112,7 +116,7 @@ class Client {
   // The "Response" text of DescribeInstances in region (InstanceSet, TotalCount).
   Result<std::string> DescribeInstances(std::string_view region, int64_t offset, int64_t limit) const;
   // Points of one metric; body is the request's JSON object.
-  Result<std::vector<MonitorPoint>> GetMonitorData(std::string_view region, std::string body) const;
+  Result<MonitorData> GetMonitorData(std::string_view region, std::string body) const;
   // Sets the tags on one resource six-part name.
   Status ModifyResourceTags(std::string_view resource,
                             const std::vector<std::pair<std::string, std::string>>& replace,
