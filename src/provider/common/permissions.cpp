@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/contract/provider_results.h"
 #include "base/model/account.h"
 
 namespace nurv::provider::common {
@@ -162,6 +163,32 @@ base::AccountPolicy PolicyFor(std::string name, const std::vector<std::pair<std:
   out.Name = std::move(name);
   out.Exist = true;
   return out;
+}
+
+base::AccountPermissionWrap PermissionAnswer(const std::vector<base::AccountPermission>& required,
+                                             const AllowedMap& allowed, std::string_view language,
+                                             nurv::common::Time now, std::string combined_name) {
+  bool zh = language == "zh";
+  base::AccountPermissionWrap out;
+  out.ValidationSupported = true;
+  std::vector<std::pair<std::string, std::string>> all;
+  for (const auto& r : required) {
+    auto c = r.Copy(allowed.Enabled(r.Code, r.Resource), now);
+    c.Desc = zh ? c.DescCN : c.DescEN;
+    c.IfMissing = zh ? c.IfMissingCN : c.IfMissingEN;
+    c.API.Docs = zh ? c.API.DocsCN : c.API.DocsEN;
+    c.Policy = PolicyFor(c.Code, {{c.Code, c.Resource}});
+    all.emplace_back(c.Code, c.Resource);
+    out.PermissionList.push_back(std::move(c));
+  }
+  out.PolicyList.push_back(PolicyFor(std::move(combined_name), all));
+  return out;
+}
+
+AllowedMap AllowEverything() {
+  AllowedMap m;
+  m.Allow("*", {"*"});
+  return m;
 }
 
 }  // namespace nurv::provider::common

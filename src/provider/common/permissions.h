@@ -12,8 +12,12 @@
 
 #include "error/error.h"
 
+#include "common/record.h"
+
 namespace nurv::base {
 struct AccountPolicy;
+struct AccountPermission;
+struct AccountPermissionWrap;
 }  // namespace nurv::base
 
 namespace nurv::provider::common {
@@ -48,5 +52,15 @@ class AllowedMap {
 // "statement": [{"effect": "allow", "action": [code], "resource": resource}]}
 // indented by four spaces, non-ASCII escaped, no final line break.
 base::AccountPolicy PolicyFor(std::string name, const std::vector<std::pair<std::string, std::string>>& grants);
+
+// The answer of a permission check: one copy of each required permission,
+// in order, enabled as allowed says, in the user's language ("zh" Chinese,
+// else English), each with its own grant document, and the combined
+// document named combined_name.
+base::AccountPermissionWrap PermissionAnswer(const std::vector<base::AccountPermission>& required,
+                                             const AllowedMap& allowed, std::string_view language,
+                                             nurv::common::Time now, std::string combined_name);
+// What a key allowed everything would answer: for a user without keys yet.
+AllowedMap AllowEverything();
 
 }  // namespace nurv::provider::common

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/contract/provider_results.h"
 #include "base/model/account.h"
 
 namespace nurv::provider::common {
@@ -89,6 +90,48 @@ TEST(PolicyFor, IndentedDocumentAsPythonWritesIt) {
             "}");
   EXPECT_EQ(PolicyFor("x", {}).Content, "{\n    \"version\": \"2.0\",\n    \"statement\": []\n}");
   EXPECT_FALSE(PolicyFor("bad", {{"\xff", "*"}}).Exist);
+}
+
+std::vector<base::AccountPermission> Required() {
+  std::vector<base::AccountPermission> out;
+  for (const char* code : {"cam:ListUsers", "cvm:DescribeInstances", "billing:DescribeBillDetail"}) {
+    base::AccountPermission p;
+    p.Code = code;
+    p.Resource = "*";
+    p.DescEN = "read";
+    p.DescCN = "读取";
+    p.IfMissingEN = "missing";
+    p.IfMissingCN = "缺少";
+    p.API.DocsEN = "https://docs/en";
+    p.API.DocsCN = "https://docs/cn";
+    out.push_back(p);
+  }
+  return out;
+}
+
+TEST(PermissionAnswer, NoneAllEnabledAndTheUsersLanguage) {
+  auto none = PermissionAnswer(Required(), AllowedMap(), "en", {}, "nurv-api");
+  EXPECT_TRUE(none.ValidationSupported);
+  ASSERT_EQ(none.PermissionList.size(), 3u);
+  for (const auto& p : none.PermissionList) {
+    EXPECT_FALSE(p.Enabled);
+    EXPECT_EQ(p.Desc, "read");
+    EXPECT_EQ(p.API.Docs, "https://docs/en");
+    ASSERT_TRUE(p.Policy);
+    EXPECT_EQ(p.Policy->Name, p.Code);
+  }
+  ASSERT_EQ(none.PolicyList.size(), 1u);
+  EXPECT_EQ(none.PolicyList[0].Name, "nurv-api");
+  EXPECT_NE(none.PolicyList[0].Content.find("billing:DescribeBillDetail"), std::string::npos);
+
+  auto all = PermissionAnswer(Required(), AllowEverything(), "zh", {}, "nurv-api");
+  for (const auto& p : all.PermissionList) {
+    EXPECT_TRUE(p.Enabled);
+    EXPECT_EQ(p.Desc, "读取");
+    EXPECT_EQ(p.IfMissing, "缺少");
+    EXPECT_EQ(p.API.Docs, "https://docs/cn");
+  }
+  EXPECT_EQ(all.PolicyList[0].Content, none.PolicyList[0].Content);
 }
 
 }  // namespace

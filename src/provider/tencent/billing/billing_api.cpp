@@ -7,9 +7,11 @@
 #include <chrono>
 #include <cstdint>
 
+#include "base/contract/provider_results.h"
 #include "base/model/account.h"
 #include "base/model/exchange.h"
 #include "common/decimal.h"
+#include "common/token_bucket.h"
 
 namespace nurv::provider::tencent {
 
@@ -182,6 +184,17 @@ Result<provider::common::AllowedMap> LoadAllowedMap(const Client& client, uint64
     (void)allowed.AddPolicyDocument(policy->PolicyDocument);  // a broken document grants nothing
   }
   return allowed;
+}
+
+Result<base::AccountPermissionWrap> CheckAccountPermissions(const Client& client,
+                                                           const std::vector<base::AccountPermission>& required,
+                                                           std::string_view language, nurv::common::Time now) {
+  auto uin = CallerUin(client);
+  if (!uin) return Fail(uin.error());
+  nurv::common::TokenBucket limiter(1, 3);
+  auto allowed = LoadAllowedMap(client, *uin, [&] { limiter.Wait(); });
+  if (!allowed) return Fail(allowed.error());
+  return provider::common::PermissionAnswer(required, *allowed, language, now, "nurv-api");
 }
 
 Result<cloud::tencent::Balance> GetBalanceAmount(const base::Account& account) {

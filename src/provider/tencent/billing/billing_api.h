@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cloud/tencent/api.h"
 #include "common/zoned_time.h"
@@ -20,6 +21,8 @@
 namespace nurv::base {
 struct ABalance;
 struct Account;
+struct AccountPermission;
+struct AccountPermissionWrap;
 }  // namespace nurv::base
 
 namespace nurv::provider::tencent {
@@ -130,6 +133,13 @@ Result<uint64_t> CallerUin(const Client& client);
 // read or parsed adds nothing. Each policy is asked within 5 s.
 Result<provider::common::AllowedMap> LoadAllowedMap(const Client& client, uint64_t uin,
                                                     const std::function<void()>& take_token);
+
+// The check of a key against the required permissions: the caller's
+// attached policies read at one CAM call per second after a burst of 3, the
+// answer in the user's language with the combined document "nurv-api".
+Result<base::AccountPermissionWrap> CheckAccountPermissions(const Client& client,
+                                                           const std::vector<base::AccountPermission>& required,
+                                                           std::string_view language, nurv::common::Time now);
 
 // The account's balances, one call, no retry; any failure is code 1006.
 Result<cloud::tencent::Balance> GetBalanceAmount(const base::Account& account);

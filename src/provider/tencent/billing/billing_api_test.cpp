@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/contract/provider_results.h"
 #include "base/model/account.h"
 #include "base/model/exchange.h"
 #include "cloud/tencent/testing/fake_api.h"
@@ -140,6 +141,18 @@ TEST(TencentPermissions, PoliciesOfTheCallerDecideAndUnreadableOnesGrantNothing)
   EXPECT_FALSE(allowed->Enabled("monitor:GetMonitorData", "*"));
   EXPECT_FALSE(allowed->Enabled("billing:DescribeBillDetail", "*"));
   EXPECT_FALSE(allowed->Enabled("cam:ListUsers", "*"));
+
+  std::vector<base::AccountPermission> required(2);
+  required[0].Code = "cvm:DescribeInstances";
+  required[1].Code = "cam:ListUsers";
+  for (auto& r : required) r.Resource = "*";
+  auto answer = CheckAccountPermissions(c, required, "en", {});
+  ASSERT_TRUE(answer) << answer.error().Text();
+  ASSERT_EQ(answer->PermissionList.size(), 2u);
+  EXPECT_TRUE(answer->PermissionList[0].Enabled);
+  EXPECT_FALSE(answer->PermissionList[1].Enabled);
+  EXPECT_EQ(answer->PolicyList[0].Name, "nurv-api");
+  EXPECT_FALSE(CheckAccountPermissions(Client({"AKIDother", "x"}), required, "en", {}));
 
   fake.Script("ListAttachedUserAllPolicies", {0, "UnauthorizedOperation", "no", {}});
   auto denied = LoadAllowedMap(c, *uin, [] {});
