@@ -1,0 +1,48 @@
+#include "provider/tencent/model/tencent_tables.h"
+
+#include <gtest/gtest.h>
+
+#include "base/db/orm/db.h"
+#include "testing/test_db.h"
+
+namespace nurv::provider::tencent::model {
+namespace {
+
+TEST(TencentTablesStartPg, LegacyNameMendedTablesAndCoveringIndex) {
+  nurv::testing::TestDatabase tdb;
+  auto d = base::Db::Open(tdb.dsn());
+  ASSERT_TRUE(d) << d.error().Text();
+  base::Db db = *d;
+  ASSERT_TRUE(db.Exec("CREATE TABLE \"Tencent_resource_bill_v2\" (id text PRIMARY KEY)"));
+  ASSERT_TRUE(db.Exec("CREATE INDEX \"idx_Tencent_resource_bill_v2_x\" ON \"Tencent_resource_bill_v2\" (id)"));
+  auto st = MigrateTencentTables(db);
+  ASSERT_TRUE(st) << st.error().Text();
+  ASSERT_TRUE(MigrateTencentTables(db));  // a second start changes nothing
+
+  auto tables = db.Exec(
+      "SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema() AND table_name IN "
+      "('tencent_resource', 'tencent_resource_bill_v2', 'tencent_group_bill_v2', 'tencent_discounts', "
+      "'tencent_metrics', 'Tencent_resource_bill_v2') ORDER BY 1");
+  ASSERT_TRUE(tables);
+  ASSERT_EQ(tables->size(), 5u);
+  auto idx = db.Exec(
+      "SELECT indexname FROM pg_indexes WHERE indexname IN ('idx_tencent_resource_bill_v2_x', "
+      "'idx_Tencent_resource_bill_v2_x', 'idx_tencent_gbill_cover') ORDER BY 1");
+  ASSERT_TRUE(idx);
+  ASSERT_EQ(idx->size(), 2u);
+  EXPECT_EQ(idx->Text(0, 0), "idx_tencent_gbill_cover");
+  EXPECT_EQ(idx->Text(1, 0), "idx_tencent_resource_bill_v2_x");
+  auto def = db.Exec("SELECT indexdef FROM pg_indexes WHERE indexname = 'idx_tencent_gbill_cover'");
+  ASSERT_TRUE(def);
+  EXPECT_NE(def->Text(0, 0).find("INCLUDE (currency, charge_type"), std::string::npos) << def->Text(0, 0);
+
+  // A table the migration cannot build stops start-up naming it.
+  ASSERT_TRUE(db.Exec("DROP TABLE tencent_metrics"));
+  ASSERT_TRUE(db.Exec("CREATE VIEW tencent_metrics AS SELECT 1 AS id"));
+  auto bad = MigrateTencentTables(db);
+  ASSERT_FALSE(bad);
+  EXPECT_NE(bad.error().Text().find("tencent_metrics"), std::string::npos) << bad.error().Text();
+}
+
+}  // namespace
+}  // namespace nurv::provider::tencent::model
