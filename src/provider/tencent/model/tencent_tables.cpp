@@ -1,6 +1,8 @@
 #include "provider/tencent/model/tencent_tables.h"
 
 #include "base/db/orm/db.h"
+#include "base/model/account.h"
+#include "error/nerr.h"
 #include "provider/tencent/model/bill_rows.h"
 #include "provider/tencent/model/tencent_discount.h"
 #include "provider/tencent/model/tencent_resource.h"
@@ -47,6 +49,30 @@ Status MigrateTencentTables(base::Session& db) {
       "real_cost, voucher_pay_amount, cash_pay_amount, incentive_pay_amount, on_demand_amount, resource_count)");
   if (!cover) return Fail(Named("tencent_group_bill_v2", cover.error()));
   return Ok();
+}
+
+namespace {
+
+template <class Row>
+Status DeleteRows(base::Session& tx, const base::Account& account) {
+  auto n = tx.Delete<Row>(base::Query().Eq("account_id", account.Id).Eq("user_id", account.UserId));
+  if (!n) return Fail(nerr::DbError(n.error()));
+  return Ok();
+}
+
+}  // namespace
+
+Status DeleteAccountRows(base::Session& db, const base::Account& account, std::string_view claim_user_id,
+                         std::string_view provider_name) {
+  if (claim_user_id != account.UserId) return Fail(nerr::New("user miss match, failed to delete account"));
+  if (provider_name != account.Type) return Fail(nerr::New("account type miss match, failed to delete account"));
+  return db.Transaction([&](base::Tx& tx) -> Status {
+    if (auto st = DeleteRows<TencentResourceBill>(tx, account); !st) return st;
+    if (auto st = DeleteRows<TencentResource>(tx, account); !st) return st;
+    if (auto st = DeleteRows<TencentDiscount>(tx, account); !st) return st;
+    if (auto st = DeleteRows<TencentMetrics>(tx, account); !st) return st;
+    return DeleteRows<TencentGroupBill>(tx, account);
+  });
 }
 
 }  // namespace nurv::provider::tencent::model

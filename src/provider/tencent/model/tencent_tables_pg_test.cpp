@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "base/db/orm/db.h"
+#include "provider/tencent/model/bill_rows.h"
+#include "provider/tencent/model/tencent_discount.h"
 #include "testing/test_db.h"
 
 namespace nurv::provider::tencent::model {
@@ -42,6 +44,51 @@ TEST(TencentTablesStartPg, LegacyNameMendedTablesAndCoveringIndex) {
   auto bad = MigrateTencentTables(db);
   ASSERT_FALSE(bad);
   EXPECT_NE(bad.error().Text().find("tencent_metrics"), std::string::npos) << bad.error().Text();
+}
+
+TEST(TencentTablesStartPg, DeleteAccountRowsAllOrNothing) {
+  nurv::testing::TestDatabase tdb;
+  auto d = base::Db::Open(tdb.dsn());
+  ASSERT_TRUE(d) << d.error().Text();
+  base::Db db = *d;
+  ASSERT_TRUE(MigrateTencentTables(db));
+  base::Account mine, other;
+  mine.Id = "account0001";
+  mine.UserId = "user0001";
+  mine.Type = "TencentCloud";
+  other = mine;
+  other.Id = "account0002";
+  for (const auto* a : {&mine, &other}) {
+    TencentGroupBill g;
+    g.Base.AccountId = a->Id;
+    g.Base.UserId = a->UserId;
+    g.Base.Timestamp = "2024-05";
+    ASSERT_TRUE(db.Upsert(g));
+    TencentDiscount dis;
+    dis.D.Id = "discount-" + a->Id;
+    dis.D.AccountId = a->Id;
+    dis.D.UserId = a->UserId;
+    ASSERT_TRUE(db.Create(dis));
+  }
+  auto count = [&] { return *db.Count<TencentGroupBill>() + *db.Count<TencentDiscount>(); };
+
+  EXPECT_EQ(DeleteAccountRows(db, mine, "user0002", "TencentCloud").error().PublicMsg(),
+            "user miss match, failed to delete account");
+  EXPECT_EQ(DeleteAccountRows(db, mine, "user0001", "Other").error().PublicMsg(),
+            "account type miss match, failed to delete account");
+  EXPECT_EQ(count(), 4);
+
+  // A delete that fails part-way leaves the discounts deleted before it in place.
+  ASSERT_TRUE(db.Exec("ALTER TABLE tencent_metrics RENAME TO tencent_metrics_away"));
+  auto failed = DeleteAccountRows(db, mine, "user0001", "TencentCloud");
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().Code(), 1003);
+  EXPECT_EQ(count(), 4);
+  ASSERT_TRUE(db.Exec("ALTER TABLE tencent_metrics_away RENAME TO tencent_metrics"));
+
+  ASSERT_TRUE(DeleteAccountRows(db, mine, "user0001", "TencentCloud"));
+  EXPECT_EQ(count(), 2);
+  ASSERT_TRUE(DeleteAccountRows(db, mine, "user0001", "TencentCloud"));  // nothing left is no error
 }
 
 }  // namespace
