@@ -8,6 +8,7 @@
 
 #include "base/alloc/nrn.h"
 #include "base/contract/resource_api.h"
+#include "base/contract/resource_dims.h"
 #include "base/model/account.h"
 #include "base/model/dimension.h"
 #include "cloudretry/cloudretry.h"
@@ -105,6 +106,33 @@ std::vector<base::AccountServerV2> ListCvmRemote(const platform::Ctx& ctx, const
     return Ok();
   });
   return out;
+}
+
+void EditResourcesTags(const base::Account& account, const base::EditTagReq& req,
+                       base::EditTagResourceStateMap& states) {
+  if (req.ResourceList.empty() || req.Tags.empty()) states.MarkTaggingSuccessAll();
+  if (req.TagKeysToDelete.empty()) states.MarkUntaggingSuccessAll();
+  if (req.ResourceList.empty() || (req.Tags.empty() && req.TagKeysToDelete.empty())) return;
+  auto get = [&](const char* k) {
+    auto it = account.Credentials.find(k);
+    return it == account.Credentials.end() ? std::string() : it->second;
+  };
+  Client client({get("accessKey"), get("secretKey")});
+  nurv::common::TokenBucket limiter(1, 3);
+  std::vector<std::pair<std::string, std::string>> tags;
+  for (const auto& t : req.Tags) tags.emplace_back(t.Key, t.Value);
+  for (const auto& r : req.ResourceList) {
+    limiter.Wait();
+    auto st = client.ModifyResourceTags(r.XRN, tags, req.TagKeysToDelete);
+    if (st) {
+      states.MarkTaggingSuccess({r.XRN});
+      states.MarkUntaggingSuccess({r.XRN});
+    } else {
+      states.MarkTaggingFailed({r.XRN});
+      states.MarkUntaggingFailed({r.XRN});
+      states.AddTaggingError(false, st.error(), {r.XRN});
+    }
+  }
 }
 
 }  // namespace nurv::provider::tencent

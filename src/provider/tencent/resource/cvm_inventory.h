@@ -16,6 +16,8 @@
 namespace nurv::base {
 struct Account;
 struct AccountServerV2;
+struct EditTagReq;
+class EditTagResourceStateMap;
 }  // namespace nurv::base
 
 namespace nurv::platform {
@@ -36,5 +38,12 @@ std::vector<base::AccountServerV2> ListCvmRemote(const platform::Ctx& ctx, const
 // One instance (its JSON object text) as a server record of the account.
 Result<base::AccountServerV2> ToServer(const base::Account& account, const CvmRegion& region,
                                        std::string_view instance);
+
+// Replaces the request's tags and deletes its keys on every resource (by its
+// XRN), one call each after a limiter token (a burst of 3, then one a
+// second); the outcome of each resource goes to states. A failed resource
+// does not stop the others.
+void EditResourcesTags(const base::Account& account, const base::EditTagReq& req,
+                       base::EditTagResourceStateMap& states);
 
 }  // namespace nurv::provider::tencent

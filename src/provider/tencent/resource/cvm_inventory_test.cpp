@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "base/contract/resource_api.h"
+#include "base/contract/resource_dims.h"
 #include "base/model/account.h"
 #include "cloud/tencent/testing/fake_api.h"
 #include "platform/ctx/ctx.h"
@@ -75,6 +76,38 @@ TEST(CvmInventory, AFailingRegionIsSkippedAndReported) {
   ASSERT_EQ(skipped.size(), 1u);
   EXPECT_EQ(skipped[0].rfind("CVM ap-guangzhou ", 0), 0u) << skipped[0];
   EXPECT_EQ(fake.seen().size(), 1u);  // a final refusal is not tried again
+}
+
+TEST(CvmTags, EachResourceGetsItsOwnOutcome) {
+  FakeApi fake;
+  base::EditTagReq req;
+  for (const char* x : {"qcs::cvm:ap-guangzhou:uin/1:instance/ins-1", "qcs::cvm:ap-guangzhou:uin/1:instance/ins-2"}) {
+    base::EditResourceReqElement e;
+    e.XRN = x;
+    req.ResourceList.push_back(e);
+  }
+  req.Tags = {{"team", "a", ""}};
+  req.TagKeysToDelete = {"old"};
+  base::EditTagResourceStateMap states("account0001", req);
+  fake.Script("ModifyResourceTags", {0, "ResourceNotFound", "gone", {}});
+  EditResourcesTags(Plain(), req, states);
+  auto list = states.ToList();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_FALSE(list[0].Tagging.Success);
+  EXPECT_FALSE(list[0].Untagging.Success);
+  ASSERT_EQ(list[0].Tagging.Errors.size(), 1u);
+  EXPECT_NE(list[0].Tagging.Errors[0].find("ResourceNotFound"), std::string::npos);
+  EXPECT_TRUE(list[1].Tagging.Success);
+  EXPECT_TRUE(list[1].Untagging.Success);
+  ASSERT_EQ(fake.tag_edits().size(), 1u);
+
+  base::EditTagReq nothing;
+  nothing.ResourceList = req.ResourceList;
+  base::EditTagResourceStateMap quiet("account0001", nothing);
+  EditResourcesTags(Plain(), nothing, quiet);
+  EXPECT_TRUE(quiet.ToList()[0].Tagging.Success);
+  EXPECT_TRUE(quiet.ToList()[0].Untagging.Success);
+  EXPECT_EQ(fake.seen().size(), 2u);
 }
 
 }  // namespace
