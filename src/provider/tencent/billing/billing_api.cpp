@@ -159,6 +159,28 @@ constexpr std::chrono::seconds kCamCallLimit{5};
 
 }  // namespace
 
+Result<std::vector<std::string>> PullBillMonth(const platform::Ctx& ctx, const Client& client, std::string month,
+                                               const std::function<void()>& take_token) {
+  DescribeBillDetailPaginator pager(client, std::move(month));
+  std::vector<std::string> lines;
+  while (pager.HasMorePages()) {
+    take_token();
+    std::optional<cloud::tencent::BillDetailPage> page;
+    auto st = provider::common::PageWithRetry(
+        ctx, 4,
+        [&]() -> Status {
+          auto p = pager.NextPage();
+          if (!p) return Fail(p.error());
+          page = std::move(*p);
+          return Ok();
+        },
+        PermanentTencentBillError, take_token);
+    if (!st) return Fail(st.error());
+    lines.insert(lines.end(), std::make_move_iterator(page->Lines.begin()), std::make_move_iterator(page->Lines.end()));
+  }
+  return lines;
+}
+
 Result<uint64_t> CallerUin(const Client& client) {
   auto id = client.WithTimeout(kCamCallLimit).GetCallerIdentity();
   if (!id) return Fail(id.error());

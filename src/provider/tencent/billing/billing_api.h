@@ -25,6 +25,10 @@ struct AccountPermission;
 struct AccountPermissionWrap;
 }  // namespace nurv::base
 
+namespace nurv::platform {
+class Ctx;
+}  // namespace nurv::platform
+
 namespace nurv::provider::tencent {
 
 using cloud::tencent::ApiError;
@@ -124,6 +128,12 @@ Result<Page> Pager<Page>::NextPage() {
   if (auto st = paginator_.Advance(Info(*page)); !st) return Fail(st.error());
   return page;
 }
+
+// Every bill-detail line of one month (JSON object texts): each page after
+// a token, with up to 4 tries (final failures marked permanent at once,
+// transient ones tried again after 1, 2 and 3 s).
+Result<std::vector<std::string>> PullBillMonth(const platform::Ctx& ctx, const Client& client, std::string month,
+                                               const std::function<void()>& take_token);
 
 // The key owner's account number (UserId; 0 when not decimal), asked
 // within 5 s.

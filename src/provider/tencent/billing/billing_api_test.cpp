@@ -7,6 +7,7 @@
 #include "base/model/exchange.h"
 #include "cloud/tencent/testing/fake_api.h"
 #include "cloudretry/cloudretry.h"
+#include "platform/ctx/ctx.h"
 
 namespace nurv::provider::tencent {
 namespace {
@@ -93,6 +94,26 @@ TEST(TencentPagers, BillDetailWalksTheMonthAndRefusesAnEarlyEmptyPage) {
   EXPECT_EQ(failed.error().Code(), 1006);
   EXPECT_TRUE(cloudretry::Transient(failed.error()));
   EXPECT_TRUE(retry.NextPage());
+}
+
+TEST(TencentPagers, MonthPullRetriesPassingFailuresAndStopsOnFinalOnes) {
+  FakeApi fake;
+  fake.SetMonth("2025-03", {Lines(650), "", false, false});
+  Client c(kTestKeys);
+  auto ctx = platform::Ctx::Background();
+  int tokens = 0;
+  fake.Script("DescribeBillDetail", {0, "InternalError", "busy", {}});
+  auto lines = PullBillMonth(ctx, c, "2025-03", [&] { ++tokens; });
+  ASSERT_TRUE(lines) << lines.error().Text();
+  EXPECT_EQ(lines->size(), 650u);
+  EXPECT_EQ(tokens, 4);  // three pages and one retry
+  EXPECT_EQ(fake.seen().size(), 4u);
+
+  fake.Script("DescribeBillDetail", {0, "AuthFailure.SecretIdNotFound", "no", {}});
+  auto denied = PullBillMonth(ctx, c, "2025-03", [] {});
+  ASSERT_FALSE(denied);
+  EXPECT_TRUE(cloudretry::IsPermanent(denied.error()));
+  EXPECT_EQ(fake.seen().size(), 5u);
 }
 
 TEST(TencentPagers, CamListsStopOnceThePagesCoverTheTotal) {
