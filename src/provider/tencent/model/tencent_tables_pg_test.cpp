@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/db/orm/db.h"
+#include "provider/common/provider_start.h"
 #include "provider/tencent/model/bill_rows.h"
 #include "provider/tencent/model/tencent_discount.h"
 #include "testing/test_db.h"
@@ -89,6 +90,35 @@ TEST(TencentTablesStartPg, DeleteAccountRowsAllOrNothing) {
   ASSERT_TRUE(DeleteAccountRows(db, mine, "user0001", "TencentCloud"));
   EXPECT_EQ(count(), 2);
   ASSERT_TRUE(DeleteAccountRows(db, mine, "user0001", "TencentCloud"));  // nothing left is no error
+}
+
+struct RecordingStarter : provider::common::IndexStarter {
+  std::vector<std::string> keys;
+  void StartIndexes(base::Db&, std::string_view key) override { keys.emplace_back(key); }
+};
+
+TEST(TencentTablesStartPg, DryRunMigratesNothingAndFailuresStartNoIndexes) {
+  nurv::testing::TestDatabase tdb;
+  base::Db::Options dry_opts;
+  dry_opts.dry_run = true;
+  auto dry = base::Db::Open(tdb.dsn(), dry_opts);
+  ASSERT_TRUE(dry) << dry.error().Text();
+  RecordingStarter starter;
+  ASSERT_TRUE(provider::common::StartProviderDatabase(*dry, MigrateTencentTables, &starter, "TencentCloud"));
+  EXPECT_TRUE(starter.keys.empty());
+
+  auto d = base::Db::Open(tdb.dsn());
+  ASSERT_TRUE(d);
+  base::Db db = *d;
+  auto none = db.Exec("SELECT 1 FROM information_schema.tables WHERE table_name = 'tencent_discounts'");
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->size(), 0u);
+  auto failing = [](base::Session&) -> Status { return Fail(Error::Plain("tencent tables: tencent_metrics: x")); };
+  EXPECT_FALSE(provider::common::StartProviderDatabase(db, failing, &starter, "TencentCloud"));
+  EXPECT_TRUE(starter.keys.empty());
+  ASSERT_TRUE(provider::common::StartProviderDatabase(db, MigrateTencentTables, &starter, "TencentCloud"));
+  EXPECT_EQ(starter.keys, (std::vector<std::string>{"TencentCloud"}));
+  ASSERT_TRUE(provider::common::StartProviderDatabase(db, MigrateTencentTables, nullptr, "TencentCloud"));
 }
 
 }  // namespace
