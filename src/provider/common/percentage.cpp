@@ -101,6 +101,14 @@ Result<double> DecodePercentage(const nurv::common::RawJson& detail) {
 }
 
 Result<double> CheckPercentageDetail(const nurv::common::RawJson& detail) {
+  // No factor at all is refused as a bad percentage rather than stored as 0.
+  auto j = nlohmann::json::parse(detail.text, nullptr, false);
+  bool absent = detail.text.empty() || j.is_null();
+  if (j.is_object()) {
+    absent = true;
+    for (const auto& [k, v] : j.items()) absent = absent && !(SameLetters(k, "discount") && !v.is_null());
+  }
+  if (absent) return Fail(nerr::New("invalid percentage discount"));
   auto f = DecodePercentage(detail);
   if (!f) return Fail(nerr::IoError(f.error()));
   if (!(*f >= 0 && *f <= 1)) return Fail(nerr::New("invalid percentage discount"));

@@ -34,8 +34,9 @@ inline constexpr std::string_view kPercentageStdVersion = "v1";
 // number fails, as does anything but an object: a discount without its factor
 // is refused rather than taken as 0, which would zero every bill.
 Result<double> DecodePercentage(const nurv::common::RawJson& detail);
-// The detail of a new or changed discount: decodes (code 1004 on failure) and
-// requires 0 <= factor <= 1 (code 1006 "invalid percentage discount").
+// The detail of a new or changed discount: a missing detail or factor is code
+// 1006 "invalid percentage discount", one that does not decode code 1004, and
+// the factor must lie in 0..1 (else 1006 "invalid percentage discount").
 Result<double> CheckPercentageDetail(const nurv::common::RawJson& detail);
 
 // Whether the window covers timestamp (YYYY-MM or YYYY-MM-DD...): a window

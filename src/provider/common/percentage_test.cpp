@@ -59,9 +59,10 @@ TEST(PercentageDetail, DecodesOnlyANumberAndRefusesAMissingFactor) {
       {R"({"discount":1.5})", true, 1.5, 1006},
       {R"({"discount":-0.1})", true, -0.1, 1006},
       {R"({"discount":"0.8"})", false, 0, 1004},
-      {R"({})", false, 0, 1004},
-      {"", false, 0, 1004},
-      {"null", false, 0, 1004},
+      {R"({})", false, 0, 1006},
+      {R"({"discount":null})", false, 0, 1006},
+      {"", false, 0, 1006},
+      {"null", false, 0, 1006},
       {"[0.8]", false, 0, 1004},
   };
   for (const auto& c : cases) {

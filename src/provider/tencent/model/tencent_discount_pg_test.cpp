@@ -46,7 +46,7 @@ TEST_F(TencentDiscountsPg, AddRefusesBadDetailsAndStoresNothing) {
   };
   for (const auto& c : std::vector<Case>{{"PercentageStdType", R"({"discount":1.5})", 1006, "invalid percentage discount"},
                                          {"PercentageStdType", R"({"discount":"0.8"})", 1004, ""},
-                                         {"PercentageStdType", "", 1004, ""},
+                                         {"PercentageStdType", "", 1006, "invalid percentage discount"},
                                          {"Other", R"({"discount":0.8})", 1006, "unsupported discount type"}}) {
     auto r = Req(c.detail);
     r.Type = c.type;
