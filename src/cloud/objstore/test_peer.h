@@ -76,6 +76,31 @@ class ChildProcess {
 
 namespace nurv::cloud::testing {
 
+// A server on 127.0.0.1 that every cloud client reaches through the
+// endpoint override (loopback allowed by the outbound guard) while it lives.
+class LoopbackPeer {
+ public:
+  explicit LoopbackPeer(std::shared_ptr<http::Router> router) {
+    http::ServerOptions opts;
+    opts.address = "127.0.0.1";
+    server_ = std::make_unique<http::Server>(opts, std::move(router));
+    if (!server_->Start()) return;
+    (void)http::SetAllowedPrivateNetworks({"127.0.0.1/32"});
+    objstore::SetEndpointOverrideForTesting("http://127.0.0.1:" + std::to_string(server_->Port()));
+  }
+  ~LoopbackPeer() {
+    objstore::SetEndpointOverrideForTesting("");
+    (void)http::SetAllowedPrivateNetworks({});
+    server_->Shutdown(std::chrono::seconds(5));
+  }
+  LoopbackPeer(const LoopbackPeer&) = delete;
+  LoopbackPeer& operator=(const LoopbackPeer&) = delete;
+  int Port() const { return server_->Port(); }
+
+ private:
+  std::unique_ptr<http::Server> server_;
+};
+
 // The keys and frozen clock with which the vendors' SDK goldens were computed.
 inline const objstore::Credentials kGoldenKeys{"AKIDGOLDEN", "golden/secret+key"};
 inline const objstore::SysTime kGoldenTime = std::chrono::sys_days{std::chrono::year{2024} / 5 / 1} +
@@ -116,19 +141,9 @@ class FakeStore {
       }
       ctx.WriteString(a.status, a.body);
     });
-    http::ServerOptions opts;
-    opts.address = "127.0.0.1";
-    server_ = std::make_unique<http::Server>(opts, router);
-    if (!server_->Start()) return;
-    (void)http::SetAllowedPrivateNetworks({"127.0.0.1/32"});
-    objstore::SetEndpointOverrideForTesting("http://127.0.0.1:" + std::to_string(server_->Port()));
+    peer_ = std::make_unique<LoopbackPeer>(router);
   }
-  ~FakeStore() {
-    objstore::SetEndpointOverrideForTesting("");
-    (void)http::SetAllowedPrivateNetworks({});
-    server_->Shutdown(std::chrono::seconds(5));
-  }
-  std::string host() const { return "127.0.0.1:" + std::to_string(server_->Port()); }
+  std::string host() const { return "127.0.0.1:" + std::to_string(peer_->Port()); }
   std::vector<Seen> seen() {
     std::lock_guard lock(mu_);
     return seen_;
@@ -138,7 +153,7 @@ class FakeStore {
   Handler handler_;
   std::mutex mu_;
   std::vector<Seen> seen_;
-  std::unique_ptr<http::Server> server_;
+  std::unique_ptr<LoopbackPeer> peer_;
 };
 
 }  // namespace nurv::cloud::testing
