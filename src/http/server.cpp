@@ -20,6 +20,7 @@
 #include <cerrno>
 
 #include "http/context_impl.h"
+#include "http/middleware.h"
 #include "http/server_error.h"
 #include "http/worker_pool.h"
 
@@ -277,10 +278,10 @@ class Connection : public std::enable_shared_from_this<Connection>, public Strea
     try {
       srv_->router->Serve(*ctx_);
     } catch (const std::exception& e) {
-      ctx_->Logger()->error("http: {} {}: handler failed: {}", ctx_->Method(), ctx_->Path(), e.what());
+      ctx_->Logger()->error(LogSafe(fmt::format("http: {} {}: handler failed: {}", ctx_->Method(), ctx_->Path(), e.what())));
       if (!ctx_->Written()) WriteServerError(*ctx_, 500, "internal error");
     } catch (...) {
-      ctx_->Logger()->error("http: {} {}: handler failed", ctx_->Method(), ctx_->Path());
+      ctx_->Logger()->error(LogSafe(fmt::format("http: {} {}: handler failed", ctx_->Method(), ctx_->Path())));
       if (!ctx_->Written()) WriteServerError(*ctx_, 500, "internal error");
     }
     if (ctx_->Kind() == Context::BodyKind::kStream) FinishStream(*ctx_);
@@ -363,7 +364,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Strea
     try {
       return build();
     } catch (const std::exception& e) {
-      ctx_->Logger()->error("http: {} {}: the answer cannot be sent: {}", ctx_->Method(), ctx_->Path(), e.what());
+      ctx_->Logger()->error(LogSafe(fmt::format("http: {} {}: the answer cannot be sent: {}", ctx_->Method(), ctx_->Path(), e.what())));
       impl.resp_headers.clear();
       WriteServerError(*ctx_, 500, "internal error");
       return build();

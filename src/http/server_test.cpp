@@ -6,6 +6,8 @@
 #include <chrono>
 #include <stdexcept>
 #include <fstream>
+#include <initializer_list>
+#include <map>
 #include <future>
 #include <thread>
 
@@ -239,6 +241,19 @@ TEST_F(ServerTest, LoggingWritesItsLineWhenTheChainThrows) {
   EXPECT_EQ(r->status, 500);
   logger->flush();
   EXPECT_NE(out.str().find("GET /throws 500 "), std::string::npos) << out.str();
+
+  // Request text can neither break the line nor put invalid UTF-8 into it.
+  out.str("");
+  ASSERT_TRUE(c.Send(Get("/x%0d%0a%5b2026-01-01%5d%20%5bt%5d%20%5binfo%5d%20POST%20/admin%20200%ff%fe")));
+  r = c.Read();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 404);
+  logger->flush();
+  std::string line = out.str();
+  ASSERT_FALSE(line.empty());
+  EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+  EXPECT_EQ(line.find('\r'), std::string::npos) << line;
+  EXPECT_NE(line.find(R"(GET /x\r\n[2026-01-01] [t] [info] POST /admin 200\xff\xfe 404 )"), std::string::npos) << line;
 }
 
 TEST_F(ServerTest, FullWorkerQueueAnswers503AtOnce) {
@@ -569,33 +584,54 @@ TEST_F(ServerTest, StreamWriterSeesClientGone) {
 }
 
 TEST_F(ServerTest, JwtVerification) {
+  // Each token text stands for the claims its signature would carry.
   VerifyFunc verify = [](std::string_view token) -> Result<platform::VerifiedToken> {
-    if (token != "good") return Fail(Error::Plain("signature is invalid"));
-    return platform::VerifiedToken{"good", R"({"alg":"HS256"})", R"({"uid":"user1"})"};
+    static const std::map<std::string, std::string, std::less<>> kClaims = {
+        {"good", R"({"uid":"user1","typ":"access","exp":1900000000})"},
+        {"refresh", R"({"uid":"user1","typ":"refresh","jti":"jti1","exp":1900000000})"},
+        {"email", R"({"uid":"user1","email":"a@b.c","typ":"email","exp":1900000000})"},
+        {"typeless", R"({"uid":"user1","exp":1900000000})"},
+        {"forever", R"({"uid":"user1","typ":"access"})"},
+        {"textexp", R"({"uid":"user1","typ":"access","exp":"1900000000"})"},
+        {"notjson", "uid=user1"},
+    };
+    auto it = kClaims.find(token);
+    if (it == kClaims.end()) return Fail(Error::Plain("signature is invalid"));
+    return platform::VerifiedToken{std::string(token), R"({"alg":"HS256"})", it->second};
   };
-  router_->Use(Jwt({verify, {"/v1/nurv/login", "/v1/nurv/admin/"}}));
+  router_->Use(Jwt({verify, {"/v1/nurv/login", "/v1/nurv/admin/", "/.well-known/oauth-"}}));
   auto claims = [](Context& ctx) {
     ctx.WriteString(200, ctx.Token() ? ctx.Token()->claims_json : "no token");
   };
-  router_->GET("/v1/nurv/login", claims);
-  router_->GET("/v1/nurv/admin/login", claims);
-  router_->GET("/v1/nurv/admins", claims);
-  router_->GET("/v1/nurv/bill", claims);
+  for (const char* path : {"/v1/nurv/login", "/v1/nurv/login/google", "/v1/nurv/loginXYZ", "/v1/nurv/admin/login",
+                           "/v1/nurv/admins", "/v1/nurv/bill", "/.well-known/oauth-authorization-server"}) {
+    router_->GET(path, claims);
+  }
   StartServer();
   struct Case {
     std::string path, auth;
     int status;
-    std::string body;
   };
+  const std::string good = R"({"uid":"user1","typ":"access","exp":1900000000})";
   const Case cases[] = {
-      {"/v1/nurv/login", "", 200, "no token"},
-      {"/v1/nurv/admin/login", "", 200, "no token"},
-      {"/v1/nurv/admins", "", 401, ""},
-      {"/v1/nurv/bill", "", 401, ""},
-      {"/v1/nurv/bill", "Authorization: Bearer bad\r\n", 401, ""},
-      {"/v1/nurv/bill", "Authorization: Basic good\r\n", 401, ""},
-      {"/v1/nurv/bill", "Authorization: Bearer good\r\n", 200, R"({"uid":"user1"})"},
-      {"/v1/nurv/bill", "Authorization: bearer  good \r\n", 200, R"({"uid":"user1"})"},
+      {"/v1/nurv/login", "", 200},
+      {"/v1/nurv/login/google", "", 200},
+      {"/v1/nurv/loginXYZ", "", 401},  // exempt on whole segments only
+      {"/v1/nurv/admin/login", "", 200},
+      {"/v1/nurv/admins", "", 401},
+      {"/.well-known/oauth-authorization-server", "", 200},
+      {"/v1/nurv/bill", "", 401},
+      {"/v1/nurv/bill", "Authorization: Bearer bad\r\n", 401},
+      {"/v1/nurv/bill", "Authorization: Basic good\r\n", 401},
+      {"/v1/nurv/bill", "Authorization: Bearer refresh\r\n", 401},
+      {"/v1/nurv/bill", "Authorization: Bearer email\r\n", 401},
+      {"/v1/nurv/bill", "Authorization: Bearer typeless\r\n", 401},
+      {"/v1/nurv/bill", "Authorization: Bearer forever\r\n", 401},
+      {"/v1/nurv/bill", "Authorization: Bearer textexp\r\n", 401},
+      {"/v1/nurv/bill", "Authorization: Bearer notjson\r\n", 401},
+      {"/v1/nurv/loginXYZ", "Authorization: Bearer good\r\n", 200},
+      {"/v1/nurv/bill", "Authorization: Bearer good\r\n", 200},
+      {"/v1/nurv/bill", "Authorization: bearer  good \r\n", 200},
   };
   RawConn c(port_);
   for (const auto& k : cases) {
@@ -604,10 +640,49 @@ TEST_F(ServerTest, JwtVerification) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, k.status) << k.path << " " << k.auth;
     if (k.status == 200) {
-      EXPECT_EQ(r->body, k.body);
+      EXPECT_EQ(r->body, k.auth.empty() ? "no token" : good) << k.path;
     } else {
       EXPECT_NE(r->body.find(R"("code":401,"status":"Unauthorized")"), std::string::npos);
     }
+  }
+}
+
+TEST(PathUnder, MatchesWholeSegments) {
+  struct Case {
+    const char* path;
+    const char* prefix;
+    bool under;
+  };
+  for (const auto& k : std::initializer_list<Case>{
+           {"/internal/v1/nurv/alive", "/internal/v1/nurv/alive", true},
+           {"/internal/v1/nurv/alive/", "/internal/v1/nurv/alive", true},
+           {"/internal/v1/nurv/aliveXYZ", "/internal/v1/nurv/alive", false},
+           {"/internal/v1/nurv/sw/swagger.json", "/internal/v1/nurv/sw", true},
+           {"/v1/nurv/admin/x", "/v1/nurv/admin/", true},
+           {"/v1/nurv/admin", "/v1/nurv/admin/", false},
+           {"/.well-known/oauth-protected-resource", "/.well-known/oauth-", true},
+           {"/v1/nurv/log", "/v1/nurv/login", false},
+       }) {
+    EXPECT_EQ(PathUnder(k.path, k.prefix), k.under) << k.path << " " << k.prefix;
+  }
+}
+
+TEST(LogSafe, NoLineBreakOrInvalidUtf8Survives) {
+  struct Case {
+    std::string in, out;
+  };
+  for (const auto& k : std::initializer_list<Case>{
+           {"/v1/nurv/bill", "/v1/nurv/bill"},
+           {"/x\r\n[2026-01-01] [logger] [info] POST /y 200", "/x\\r\\n[2026-01-01] [logger] [info] POST /y 200"},
+           {std::string("/a\xff\xfe/b"), "/a\\xff\\xfe/b"},
+           {"tab\tbell\x07" "del\x7f", "tab\\tbell\\x07del\\x7f"},
+           {"caf\xc3\xa9 \xe6\x97\xa5", "caf\xc3\xa9 \xe6\x97\xa5"},  // valid UTF-8 stays
+           {"\xc0\xaf", "\\xc0\\xaf"},                                  // overlong "/"
+           {"\xed\xa0\x80", "\\xed\\xa0\\x80"},                       // a surrogate
+           {"\xe2\x80\xa8|\xc2\x85", "\\u2028|\\u0085"},             // Unicode line breaks
+           {"\xe6\x97", "\\xe6\\x97"},                                   // cut short
+       }) {
+    EXPECT_EQ(LogSafe(k.in), k.out) << k.in;
   }
 }
 
