@@ -26,8 +26,10 @@
 // Order of a request's chain: the router's middleware (Use) in the order
 // they were added, whenever that was; then the group's middleware as they
 // stood when the route was registered; then the route's own; then the
-// handler. A request that matches no route runs the router's middleware and
-// then the not-found handler (404 with the server's error body by default).
+// handler. A HEAD request without a HEAD route of its own is served by the
+// GET route (the server sends only the head of the answer). A request that
+// matches no route runs the router's middleware and then the not-found
+// handler (404 with the server's error body by default).
 //
 // Registering a route twice (same method and same template shape) or a
 // malformed one (no leading "/", an empty segment, a parameter without a
@@ -170,6 +172,8 @@ class Router : public RouteGroup {
            RouteTraits traits);
   std::shared_ptr<const Route> Lookup(std::string_view method, std::string_view path,
                                       std::vector<std::string>& captures) const;
+  std::shared_ptr<const Route> LookupIn(std::string_view method, std::string_view path,
+                                        std::vector<std::string>& captures) const;
 
   mutable std::shared_mutex mu_;
   std::vector<std::unique_ptr<Tree>> trees_;

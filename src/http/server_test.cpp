@@ -205,6 +205,69 @@ TEST_F(ServerTest, SizeLimitsGiveClearErrors) {
   }
 }
 
+// RFC 9110/9112: one Host on HTTP/1.1, absolute-form targets, HEAD as GET
+// without the body, garbled chunked bodies answered 400 before the close.
+TEST_F(ServerTest, ConformsToHttp11Framing) {
+  router_->GET("/where", [](Context& ctx) {
+    ctx.WriteString(200, std::string(ctx.Path()) + "?" + std::string(ctx.RawQuery()));
+  });
+  router_->POST("/echo", [](Context& ctx) { ctx.WriteString(200, ctx.Body()); });
+  router_->Handle("POST", "/large", {}, [](Context& ctx) { ctx.WriteString(200, std::to_string(ctx.Body().size())); },
+                RouteTraits{.max_body_bytes = 4 * 1024 * 1024});
+  StartServer();
+  struct Case {
+    std::string name, request;
+    int status;
+    std::string body;  // when the status is 200
+    bool closed;
+  };
+  const std::string chunked = "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const Case cases[] = {
+      {"no Host", "GET /where HTTP/1.1\r\n\r\n", 400, "", true},
+      {"two Hosts", "GET /where HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", 400, "", true},
+      {"HTTP/1.0 needs none", "GET /where?a=1 HTTP/1.0\r\n\r\n", 200, "/where?a=1", true},
+      {"absolute form", "GET http://127.0.0.1/where?a=%20 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 200,
+       "/where?a=%20", false},
+      {"absolute form, empty path", "GET http://127.0.0.1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 404, "", false},
+      {"not a target", "GET where HTTP/1.1\r\nHost: x\r\n\r\n", 400, "", true},
+      {"chunked", chunked + "3\r\nabc\r\n0\r\n\r\n", 200, "abc", false},
+      {"chunk size garbage", chunked + "zz\r\nabc\r\n0\r\n\r\n", 400, "", true},
+      {"chunk size 2^64", chunked + "10000000000000000\r\nabc\r\n0\r\n\r\n", 400, "", true},
+      {"chunk without CRLF", chunked + "3\r\nabcX0\r\n\r\n", 400, "", true},
+      {"default body limit", Post("/echo", std::string(1024 * 1024 + 1, 'x')), 413, "", true},
+      {"route's own limit", Post("/large", std::string(2 * 1024 * 1024, 'x')), 200, "2097152", false},
+  };
+  for (const auto& k : cases) {
+    RawConn c(port_);
+    ASSERT_TRUE(c.Send(k.request)) << k.name;
+    auto r = c.Read();
+    ASSERT_TRUE(r) << k.name;
+    EXPECT_EQ(r->status, k.status) << k.name << ": " << r->body;
+    if (k.status == 200) {
+      EXPECT_EQ(r->body, k.body) << k.name;
+    }
+    if (k.closed) {
+      EXPECT_TRUE(c.Closed()) << k.name;
+    }
+  }
+
+  // HEAD of a GET route: the GET answer's head, then the connection goes on.
+  RawConn c(port_);
+  ASSERT_TRUE(c.Send("HEAD /where?q=1 HTTP/1.1\r\nHost: x\r\n\r\n"));
+  auto head = c.Read(/*head=*/true);
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->status, 200);
+  EXPECT_EQ(head->headers["content-length"], "10");
+  ASSERT_TRUE(c.Send(Get("/where?q=2")));
+  auto get = c.Read();
+  ASSERT_TRUE(get);
+  EXPECT_EQ(get->body, "/where?q=2");
+  ASSERT_TRUE(c.Send("HEAD /echo HTTP/1.1\r\nHost: x\r\n\r\n"));  // only POST there
+  auto none = c.Read(/*head=*/true);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->status, 404);
+}
+
 TEST_F(ServerTest, ExpectContinueIsAnswered) {
   router_->POST("/upload", [](Context& ctx) { ctx.WriteString(200, ctx.Body()); });
   ServerOptions opts;
