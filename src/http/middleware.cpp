@@ -13,6 +13,7 @@
 #include "common/json_in.h"
 #include "common/round.h"
 #include "http/context_impl.h"
+#include "http/middleware_log_queue.h"
 #include "http/server_error.h"
 #include "platform/boot/cursor.h"
 #include "platform/boot/event.h"
@@ -137,13 +138,22 @@ Middleware Logging(LoggingOptions options) {
       double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
       if (event) {
         event->SetStatus(std::to_string(status));
-        o.events->Finish(*event);
+        event->Finish();  // its time ends here, whenever its line is written
       }
       size_t bytes = ctx.Kind() == Context::BodyKind::kBuffer ? ctx.ResponseBody().size() : 0;
-      // The cursor's fields may hold request text too, so the whole line is
-      // made safe.
-      o.logger->info(LogSafe(ctx.Cursor().WithFields(
-          fmt::format("{} {} {} {:.3f}ms {}B {}", ctx.Method(), ctx.Path(), status, ms, bytes, ctx.RemoteAddr()))));
+      // What the line needs is copied now; formatting and writing may wait.
+      auto write = [logger = o.logger, events = o.events, event, method = std::string(ctx.Method()), path = std::string(ctx.Path()), status, ms, bytes,
+                    remote = std::string(ctx.RemoteAddr()), fields = ctx.Cursor().WithFields("")] {
+        if (event) events->Finish(*event);
+        // The cursor's fields may hold request text too, so the whole line
+        // is made safe.
+        logger->info(LogSafe(fmt::format("{} {} {} {:.3f}ms {}B {}{}", method, path, status, ms, bytes, remote, fields)));
+      };
+      if (o.queue) {
+        (void)o.queue->Push(std::move(write));  // a dropped line is counted by the queue
+      } else {
+        write();
+      }
     });
     next();
   };

@@ -35,6 +35,8 @@ class Registry;
 
 namespace nurv::http {
 
+class LogQueue;
+
 // True when `path` is `prefix` itself or lies under it, matched on whole
 // segments: "/v1/nurv/login" covers "/v1/nurv/login" and "/v1/nurv/login/x"
 // but not "/v1/nurv/loginXYZ". A prefix that ends in "/" or "-" is written
@@ -62,6 +64,9 @@ struct LoggingOptions {
   std::shared_ptr<platform::EventEntry> events;        // no event when empty
   std::string entry_name;
   std::string entry_type;
+  // Where the lines are formatted and written; on the request's own thread
+  // when empty.
+  std::shared_ptr<LogQueue> queue = nullptr;
 };
 Middleware Logging(LoggingOptions options);
 

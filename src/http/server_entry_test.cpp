@@ -137,6 +137,7 @@ TEST(ServerEntry, BuiltFromTheBootDocument) {
       << metrics->body;
   EXPECT_NE(metrics->body.find(R"(t_requests_total{method="GET",route="/v1/nurv/bill",code="200"} 1)"), std::string::npos);
   EXPECT_EQ(metrics->body.find("/internal/v1/nurv/ready"), std::string::npos);  // ignored paths are not counted
+  EXPECT_NE(metrics->body.find("http_request_log_lines_dropped_total 0"), std::string::npos) << metrics->body;
   EXPECT_EQ(metrics->Header("X-Request-Id"), "");
 
   app.Shutdown();
