@@ -74,6 +74,10 @@ struct RouteTraits {
   // A long answer (a stream): its chain runs on the server's stream threads,
   // not on the request workers.
   bool detached = false;
+  // A chain that never blocks (no database, no upstream, no file): it runs
+  // on the I/O thread that read the request, sparing the hand-over to a
+  // worker, and answers even while every worker is busy.
+  bool inline_io = false;
 };
 
 // Runs the rest of the chain.

@@ -269,6 +269,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Strea
     auto timeout = traits_.timeout.count() > 0 ? traits_.timeout : srv_->opts.request_timeout;
     ctx_->SetDeadline(std::chrono::steady_clock::now() + timeout);
     stream_.expires_never();
+    if (traits_.inline_io) return RunChain();
     auto cancel = ctx_->CancelFlag();
     WorkerPool& pool = traits_.detached ? *srv_->streams : *srv_->workers;
     if (!pool.TryPost([self = shared_from_this()] { self->RunChain(); })) {
@@ -297,7 +298,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Strea
                                 });
   }
 
-  // On a worker thread.
+  // On a worker thread, or on the strand for an inline route.
   void RunChain() {
     try {
       srv_->router->Serve(*ctx_);

@@ -228,13 +228,16 @@ Result<std::shared_ptr<ServerEntry>> ServerEntry::New(Config config, platform::A
   if (c.common_service) {
     auto started = std::chrono::steady_clock::now();
     std::string app_name = app.Name();
-    r.GET(kReadyPath, [weak](Context& ctx) {
+    // Probes answer from the I/O thread: a saturated worker pool must not
+    // make the process look dead.
+    const RouteTraits probe{.inline_io = true};
+    r.Handle("GET", kReadyPath, {}, [weak](Context& ctx) {
       auto self = weak.lock();
       if (self && self->Ready()) return ctx.WriteJson(200, R"({"ready":true})");
       ctx.WriteJson(503, R"({"ready":false})");
-    });
-    r.GET(kAlivePath, [](Context& ctx) { ctx.WriteJson(200, R"({"alive":true})"); });
-    r.GET(kInfoPath, [weak, started, app_name](Context& ctx) {
+    }, probe);
+    r.Handle("GET", kAlivePath, {}, [](Context& ctx) { ctx.WriteJson(200, R"({"alive":true})"); }, probe);
+    r.Handle("GET", kInfoPath, {}, [weak, started, app_name](Context& ctx) {
       auto self = weak.lock();
       std::string out;
       common::JsonWriter w(out);
@@ -253,7 +256,7 @@ Result<std::shared_ptr<ServerEntry>> ServerEntry::New(Config config, platform::A
       w.Int(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count());
       w.EndObject();
       ctx.WriteJson(200, std::move(out));
-    });
+    }, probe);
   }
   return entry;
 }

@@ -328,6 +328,8 @@ TEST_F(ServerTest, FullWorkerQueueAnswers503AtOnce) {
     ctx.WriteString(200, "slow");
   });
   ServerOptions opts;
+  router_->Handle("GET", "/probe", {}, [](Context& ctx) { ctx.WriteString(200, "alive"); },
+                  RouteTraits{.inline_io = true});
   opts.worker_threads = 1;
   opts.max_queued_requests = 2;
   StartServer(opts);
@@ -355,6 +357,15 @@ TEST_F(ServerTest, FullWorkerQueueAnswers503AtOnce) {
     }
   }
   EXPECT_EQ(refused, 5);
+  // A route that runs on the I/O thread still answers, on a kept connection.
+  RawConn probe(port_);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(probe.Send(Get("/probe")));
+    auto p = probe.Read();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->status, 200);
+    EXPECT_EQ(p->body, "alive");
+  }
   gate.open.set_value();
   auto r = first.Read();
   ASSERT_TRUE(r);
