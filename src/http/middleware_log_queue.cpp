@@ -4,8 +4,8 @@
 
 namespace nurv::http {
 
-LogQueue::LogQueue(size_t capacity, std::function<void()> on_drop)
-    : capacity_(capacity > 0 ? capacity : 1), on_drop_(std::move(on_drop)) {
+LogQueue::LogQueue(size_t capacity, std::function<void()> on_drop, std::chrono::milliseconds linger)
+    : capacity_(capacity > 0 ? capacity : 1), linger_(linger), on_drop_(std::move(on_drop)) {
   writer_ = std::thread([this] { Run(); });
 }
 
@@ -24,9 +24,11 @@ bool LogQueue::Push(std::function<void()> job) {
   {
     std::lock_guard lock(mu_);
     if (jobs_.size() < capacity_) {
-      wake = jobs_.empty();
       jobs_.push_back(std::move(job));
       taken = true;
+      // The writer comes round by itself; it is woken only when the queue
+      // fills up, so a request pays no wake-up of another thread.
+      wake = jobs_.size() == (capacity_ + 1) / 2;
     } else {
       ++dropped_;
     }
@@ -43,14 +45,23 @@ uint64_t LogQueue::Dropped() const {
 
 void LogQueue::Flush() {
   std::unique_lock lock(mu_);
+  ++flushing_;
+  wake_.notify_one();
   idle_.wait(lock, [this] { return jobs_.empty() && !running_job_; });
+  --flushing_;
 }
 
 void LogQueue::Run() {
   std::unique_lock lock(mu_);
   for (;;) {
-    wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
-    if (jobs_.empty()) return;  // stopping, and everything is written
+    wake_.wait_for(lock, linger_, [this] {
+      return stop_ || jobs_.size() >= (capacity_ + 1) / 2 || (flushing_ > 0 && !jobs_.empty());
+    });
+    if (jobs_.empty()) {
+      idle_.notify_all();
+      if (stop_) return;  // everything is written
+      continue;
+    }
     // Take everything waiting at once: one lock round per burst, not per line.
     std::deque<std::function<void()>> batch;
     batch.swap(jobs_);
