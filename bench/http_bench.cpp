@@ -4,8 +4,11 @@
 // JWT check, the worker pool, the responder), against the limit: a bare
 // Beast server answering the same bytes with no middleware, on one I/O
 // thread (as the server entry) and on two; the faster of the two is the
-// limit. All run in this process; wrk drives 64 keep-alive connections at
-// each in turn. Goal: the chain keeps at least 60 % of the bare throughput.
+// limit. Also the same chain with the request log off, and an exempt
+// internal route (the liveness probe). All run in this process; wrk drives
+// 64 keep-alive connections at each in turn. Goals: the request log costs at
+// most 15 %, the chain keeps at least 80 % of the bare throughput, the
+// exempt route at least 90 %.
 //
 //   http_bench [seconds per run, default 10] [wrk threads, default 4]
 //
@@ -178,38 +181,51 @@ int main(int argc, char** argv) {
   }
 
   // The server as nurv-server builds it: the built-in boot document, with
-  // the logs written (and thrown away) as in production.
+  // the logs written (and thrown away) as in production; a second one with
+  // the request log off, to price the log.
   ::setenv("NURV_JWT_SECRET", "bench-secret-bench-secret-bench-secret", 1);
   ::setenv("NURV_BOOT_GIN_NURV_PORT", "0", 1);
   ::setenv("NURV_BOOT_LOGGER_LOGGER_OUTPUTPATHS", "[/dev/null]", 1);
   ::setenv("NURV_BOOT_EVENT_EVENT_OUTPUTPATHS", "[/dev/null]", 1);
-  nurv::platform::App app;
-  auto signer = std::make_shared<nurv::base::JwtSigner>("nurv");
-  if (!app.AddEntry(signer) || !signer->LoadJwtKey(nullptr, nullptr)) return 1;
-  nurv::platform::RegisterStandardKinds(app);
-  nurv::http::RegisterServerEntryKind(app, "gin");
-  if (auto st = app.Load(nurv::server::kBootConfig, 0, nullptr); !st) {
-    std::fprintf(stderr, "%s\n", st.error().Text().c_str());
-    return 1;
-  }
-  auto entry = app.FindAs<nurv::http::ServerEntry>(nurv::http::ServerEntry::kKind, "nurv");
-  (void)entry->PromRegistry()->Register(nurv::platform::RequestOperationSummary());
-  entry->SetRequestMetrics(nurv::global::HTTPMetrics({}));
   nurv::platform::SetRequestPointerCreator(nurv::base::newPointer);
-  entry->router().GET(kPath, [](nurv::http::Context& c) {
-    nurv::api::util::Serve<PongResp>(c, [](nurv::api::util::Responder&, PongResp& resp) { resp = Answer(); });
-  });
-  if (auto st = app.Bootstrap(); !st) {
-    std::fprintf(stderr, "%s\n", st.error().Text().c_str());
-    return 1;
-  }
+  auto signer = std::make_shared<nurv::base::JwtSigner>("nurv");
+  if (!signer->LoadJwtKey(nullptr, nullptr)) return 1;
+  auto start = [&](bool logging) -> std::unique_ptr<nurv::platform::App> {
+    ::setenv("NURV_BOOT_GIN_NURV_MIDDLEWARE_LOGGING_ENABLED", logging ? "true" : "false", 1);
+    auto app = std::make_unique<nurv::platform::App>();
+    if (!app->AddEntry(signer)) return nullptr;
+    nurv::platform::RegisterStandardKinds(*app);
+    nurv::http::RegisterServerEntryKind(*app, "gin");
+    if (auto st = app->Load(nurv::server::kBootConfig, 0, nullptr); !st) {
+      std::fprintf(stderr, "%s\n", st.error().Text().c_str());
+      return nullptr;
+    }
+    auto entry = app->FindAs<nurv::http::ServerEntry>(nurv::http::ServerEntry::kKind, "nurv");
+    (void)entry->PromRegistry()->Register(nurv::platform::RequestOperationSummary());
+    entry->SetRequestMetrics(nurv::global::HTTPMetrics({}));
+    entry->router().GET(kPath, [](nurv::http::Context& c) {
+      nurv::api::util::Serve<PongResp>(c, [](nurv::api::util::Responder&, PongResp& resp) { resp = Answer(); });
+    });
+    if (auto st = app->Bootstrap(); !st) {
+      std::fprintf(stderr, "%s\n", st.error().Text().c_str());
+      return nullptr;
+    }
+    entry->SetReady(true);
+    return app;
+  };
+  auto logged = start(true);
+  auto unlogged = start(false);
+  if (!logged || !unlogged) return 1;
+  auto port_of = [](nurv::platform::App& app) {
+    return app.FindAs<nurv::http::ServerEntry>(nurv::http::ServerEntry::kKind, "nurv")->Port();
+  };
   auto token = nurv::base::GenerateAccessToken(nullptr, "userbench", *signer);
   if (!token) return 1;
 
   BareServer bare1(nurv::common::ToJson(Answer()), 1);
   BareServer bare2(nurv::common::ToJson(Answer()), 2);
 
-  auto url = [](uint16_t port) { return fmt::format("http://127.0.0.1:{}{}", port, kPath); };
+  auto url = [](uint16_t port, const char* path = kPath) { return fmt::format("http://127.0.0.1:{}{}", port, path); };
   std::printf("body: %s\n", nurv::common::ToJson(Answer()).c_str());
   std::printf("wrk: %d threads, 64 keep-alive connections, %d s per run\n\n", threads, seconds);
 
@@ -219,18 +235,31 @@ int main(int argc, char** argv) {
   Figures skipped{1, 0, ""};
   Figures b1 = one == "chain" ? skipped : Wrk(url(bare1.Port()), *token, seconds, threads);
   Figures b2 = one == "chain" ? skipped : Wrk(url(bare2.Port()), *token, seconds, threads);
-  Figures c = one == "bare" ? skipped : Wrk(url(entry->Port()), *token, seconds, threads);
-  if (b1.rps <= 0 || b2.rps <= 0 || c.rps <= 0) {
-    std::fprintf(stderr, "wrk gave no figures:\n%s\n%s\n%s\n", b1.raw.c_str(), b2.raw.c_str(), c.raw.c_str());
-    return 1;
+  Figures c = one == "bare" ? skipped : Wrk(url(port_of(*logged)), *token, seconds, threads);
+  Figures off = one == "bare" ? skipped : Wrk(url(port_of(*unlogged)), *token, seconds, threads);
+  Figures probe = one == "bare" ? skipped : Wrk(url(port_of(*logged), "/internal/v1/nurv/alive"), "", seconds, threads);
+  for (const Figures* f : {&b1, &b2, &c, &off, &probe}) {
+    if (f->rps <= 0) {
+      std::fprintf(stderr, "wrk gave no figures:\n%s\n", f->raw.c_str());
+      return 1;
+    }
   }
-  std::printf("%-34s %14s %10s\n", "server", "requests/s", "p99 ms");
-  std::printf("%-34s %14.0f %10.2f\n", "bare Beast, 1 I/O thread", b1.rps, b1.p99_ms);
-  std::printf("%-34s %14.0f %10.2f\n", "bare Beast, 2 I/O threads", b2.rps, b2.p99_ms);
-  std::printf("%-34s %14.0f %10.2f\n", "nurv-server chain", c.rps, c.p99_ms);
-  double ratio = c.rps / std::max(b1.rps, b2.rps);
-  std::printf("\nratio chain/bare (the faster bare): %.1f %% (goal: at least 60 %%) %s\n", ratio * 100,
-              ratio >= 0.6 ? "met" : "NOT MET");
-  app.Shutdown();
+  std::printf("%-40s %14s %10s\n", "server", "requests/s", "p99 ms");
+  std::printf("%-40s %14.0f %10.2f\n", "bare Beast, 1 I/O thread", b1.rps, b1.p99_ms);
+  std::printf("%-40s %14.0f %10.2f\n", "bare Beast, 2 I/O threads", b2.rps, b2.p99_ms);
+  std::printf("%-40s %14.0f %10.2f\n", "nurv-server chain", c.rps, c.p99_ms);
+  std::printf("%-40s %14.0f %10.2f\n", "nurv-server chain, request log off", off.rps, off.p99_ms);
+  std::printf("%-40s %14.0f %10.2f\n", "nurv-server exempt internal route", probe.rps, probe.p99_ms);
+  double bare = std::max(b1.rps, b2.rps);
+  auto goal = [](const char* what, double ratio, double want) {
+    std::printf("%-44s %5.1f %% (goal: at least %.0f %%) %s\n", what, ratio * 100, want * 100,
+                ratio >= want ? "met" : "NOT MET");
+  };
+  std::printf("\n");
+  goal("chain, log on / log off:", c.rps / off.rps, 0.85);
+  goal("chain / bare (the faster bare):", c.rps / bare, 0.8);
+  goal("exempt internal route / bare (the faster):", probe.rps / bare, 0.9);
+  unlogged->Shutdown();
+  logged->Shutdown();
   return 0;
 }

@@ -10,8 +10,10 @@
 #include <exception>
 #include <random>
 
+#include "common/json_in.h"
 #include "common/round.h"
 #include "http/context_impl.h"
+#include "http/middleware_log_queue.h"
 #include "http/server_error.h"
 #include "platform/boot/cursor.h"
 #include "platform/boot/event.h"
@@ -53,15 +55,68 @@ class AfterChain {
 
 int RecordedStatus(const Context& ctx, bool threw) { return threw && !ctx.Written() ? 500 : ctx.ResponseStatus(); }
 
-bool StartsWithAny(std::string_view path, const std::vector<std::string>& prefixes) {
-  return std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) { return path.starts_with(p); });
+// Length of the valid UTF-8 sequence at the start of `s` (shortest form, no
+// surrogates, at most U+10FFFF), 0 when there is none; its code point in `cp`.
+size_t Utf8Seq(std::string_view s, char32_t& cp) {
+  auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  unsigned char c = b(0);
+  size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+  if (n == 0 || s.size() < n) return 0;
+  if (n == 1) return cp = c, 1;
+  cp = c & (0x7F >> n);
+  for (size_t i = 1; i < n; ++i) {
+    if ((b(i) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b(i) & 0x3F);
+  }
+  static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return n;
 }
 
 }  // namespace
 
+bool PathUnder(std::string_view path, std::string_view prefix) {
+  if (!path.starts_with(prefix)) return false;
+  if (path.size() == prefix.size() || prefix.empty()) return true;
+  return prefix.back() == '/' || prefix.back() == '-' || path[prefix.size()] == '/';
+}
+
+bool PathUnderAny(std::string_view path, const std::vector<std::string>& prefixes) {
+  return std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) { return PathUnder(path, p); });
+}
+
+std::string LogSafe(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    char32_t cp = 0;
+    size_t n = Utf8Seq(text, cp);
+    if (n == 0) {
+      out += fmt::format("\\x{:02x}", static_cast<unsigned char>(text[0]));
+      text.remove_prefix(1);
+      continue;
+    }
+    if (cp == '\n') {
+      out += "\\n";
+    } else if (cp == '\r') {
+      out += "\\r";
+    } else if (cp == '\t') {
+      out += "\\t";
+    } else if (cp < 0x20 || cp == 0x7F) {
+      out += fmt::format("\\x{:02x}", static_cast<unsigned>(cp));
+    } else if ((cp >= 0x80 && cp < 0xA0) || cp == 0x2028 || cp == 0x2029) {
+      out += fmt::format("\\u{:04x}", static_cast<unsigned>(cp));
+    } else {
+      out.append(text.substr(0, n));
+    }
+    text.remove_prefix(n);
+  }
+  return out;
+}
+
 Middleware SkipPaths(std::vector<std::string> prefixes, Middleware m) {
   return [prefixes = std::move(prefixes), m = std::move(m)](Context& ctx, const Next& next) {
-    if (StartsWithAny(ctx.Path(), prefixes)) return next();
+    if (PathUnderAny(ctx.Path(), prefixes)) return next();
     m(ctx, next);
   };
 }
@@ -83,11 +138,22 @@ Middleware Logging(LoggingOptions options) {
       double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
       if (event) {
         event->SetStatus(std::to_string(status));
-        o.events->Finish(*event);
+        event->Finish();  // its time ends here, whenever its line is written
       }
       size_t bytes = ctx.Kind() == Context::BodyKind::kBuffer ? ctx.ResponseBody().size() : 0;
-      o.logger->info(ctx.Cursor().WithFields(
-          fmt::format("{} {} {} {:.3f}ms {}B {}", ctx.Method(), ctx.Path(), status, ms, bytes, ctx.RemoteAddr())));
+      // What the line needs is copied now; formatting and writing may wait.
+      auto write = [logger = o.logger, events = o.events, event, method = std::string(ctx.Method()), path = std::string(ctx.Path()), status, ms, bytes,
+                    remote = std::string(ctx.RemoteAddr()), fields = ctx.Cursor().WithFields("")] {
+        if (event) events->Finish(*event);
+        // The cursor's fields may hold request text too, so the whole line
+        // is made safe.
+        logger->info(LogSafe(fmt::format("{} {} {} {:.3f}ms {}B {}{}", method, path, status, ms, bytes, remote, fields)));
+      };
+      if (o.queue) {
+        (void)o.queue->Push(std::move(write));  // a dropped line is counted by the queue
+      } else {
+        write();
+      }
     });
     next();
   };
@@ -247,9 +313,27 @@ Middleware Gzip(GzipOptions options) {
 
 // ---- Bearer tokens ------------------------------------------------------------
 
+namespace {
+
+// The signature and the times are the verifier's; what the route takes is
+// ours: a token of the route's kind that expires.
+Status CheckClaims(std::string_view claims_json, std::string_view kind) {
+  auto doc = common::JsonDoc::Parse(claims_json);
+  if (!doc) return Fail(Error::Plain("token claims do not decode"));
+  auto typ = doc->root().Find("typ");
+  if (!typ.valid() || !typ.IsString() || typ.GetString() != kind) {
+    return Fail(Error::Plain(fmt::format("token is not of kind {:?}", kind)));
+  }
+  auto exp = doc->root().Find("exp");
+  if (!exp.valid() || !exp.IsNumber()) return Fail(Error::Plain("token has no expiry"));
+  return Ok();
+}
+
+}  // namespace
+
 Middleware Jwt(JwtOptions options) {
   return [o = std::move(options)](Context& ctx, const Next& next) {
-    if (StartsWithAny(ctx.Path(), o.exempt_prefixes)) return next();
+    if (PathUnderAny(ctx.Path(), o.exempt_prefixes)) return next();
     std::string_view auth = Trim(ctx.Header("Authorization"));
     size_t space = auth.find(' ');
     std::string_view scheme = auth.substr(0, space);
@@ -259,8 +343,12 @@ Middleware Jwt(JwtOptions options) {
       return WriteServerError(ctx, 401, "missing bearer token");
     }
     auto verified = o.verify ? o.verify(token) : Result<platform::VerifiedToken>(Fail(Error::Plain("no verifier")));
+    if (verified) {
+      if (auto st = CheckClaims(verified->claims_json, o.kind); !st) verified = Fail(st.error());
+    }
     if (!verified) {
-      ctx.Logger()->debug("http: {} {}: token refused: {}", ctx.Method(), ctx.Path(), verified.error().Text());
+      ctx.Logger()->debug(LogSafe(fmt::format("http: {} {}: token refused: {}", ctx.Method(), ctx.Path(),
+                                              verified.error().Text())));
       if (o.refuse) return o.refuse(ctx, JwtRefusal::kInvalid);
       return WriteServerError(ctx, 401, "invalid or expired token");
     }

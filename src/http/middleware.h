@@ -35,7 +35,23 @@ class Registry;
 
 namespace nurv::http {
 
-// Runs `m` except for requests whose path begins with one of the prefixes.
+class LogQueue;
+
+// True when `path` is `prefix` itself or lies under it, matched on whole
+// segments: "/v1/nurv/login" covers "/v1/nurv/login" and "/v1/nurv/login/x"
+// but not "/v1/nurv/loginXYZ". A prefix that ends in "/" or "-" is written
+// to stand for everything that follows it ("/.well-known/oauth-").
+bool PathUnder(std::string_view path, std::string_view prefix);
+bool PathUnderAny(std::string_view path, const std::vector<std::string>& prefixes);
+
+// `text` made safe for one log line: control characters, the Unicode line
+// separators and bytes that are not valid UTF-8 are written as escapes
+// (\n, \r, \t, \xHH, \u2028), so that text taken from a request can
+// neither break a line nor forge another.
+std::string LogSafe(std::string_view text);
+
+// Runs `m` except for requests whose path is under one of the prefixes
+// (PathUnder).
 Middleware SkipPaths(std::vector<std::string> prefixes, Middleware m);
 
 // Gives the request its trace (logger, event, entry name and type, so that
@@ -48,6 +64,9 @@ struct LoggingOptions {
   std::shared_ptr<platform::EventEntry> events;        // no event when empty
   std::string entry_name;
   std::string entry_type;
+  // Where the lines are formatted and written; on the request's own thread
+  // when empty.
+  std::shared_ptr<LogQueue> queue = nullptr;
 };
 Middleware Logging(LoggingOptions options);
 
@@ -84,17 +103,21 @@ struct GzipOptions {
 };
 Middleware Gzip(GzipOptions options = {});
 
-// Bearer-token verification. A request whose path begins with one of the
-// exempt prefixes (case-sensitive) passes without a token. Any other request
-// needs "Authorization: Bearer <token>" that `verify` accepts; the verified
-// token is put into the context (Context::Token). Missing or refused tokens
-// go no further: `refuse` writes the answer (by default 401 with the server's
+// Bearer-token verification. A request whose path is under one of the
+// exempt prefixes (PathUnder, case-sensitive) passes without a token. Any
+// other request needs "Authorization: Bearer <token>" (the scheme word in
+// any case) that `verify` accepts, whose claims carry an expiry ("exp") and
+// name the kind `kind` in "typ": refresh, e-mail and second-factor tokens,
+// and tokens without "typ" or "exp", open no API route. The verified token
+// is put into the context (Context::Token). Missing or refused tokens go no
+// further: `refuse` writes the answer (by default 401 with the server's
 // error body); the refusal's reason is logged at debug level only.
 using VerifyFunc = std::function<Result<platform::VerifiedToken>(std::string_view token)>;
 enum class JwtRefusal { kMissing, kInvalid };
 struct JwtOptions {
   VerifyFunc verify;
   std::vector<std::string> exempt_prefixes;
+  std::string kind = "access";
   std::function<void(Context&, JwtRefusal)> refuse = nullptr;
 };
 Middleware Jwt(JwtOptions options);

@@ -217,6 +217,14 @@ void Router::Add(std::string_view method, std::string path, std::vector<Middlewa
 
 std::shared_ptr<const Route> Router::Lookup(std::string_view method, std::string_view path,
                                             std::vector<std::string>& captures) const {
+  auto route = LookupIn(method, path, captures);
+  // HEAD is GET without the body (the server leaves the body out).
+  if (!route && method == "HEAD") route = LookupIn("GET", path, captures);
+  return route;
+}
+
+std::shared_ptr<const Route> Router::LookupIn(std::string_view method, std::string_view path,
+                                              std::vector<std::string>& captures) const {
   const Tree* tree = nullptr;
   for (const auto& t : trees_) {
     if (t->method == method) tree = t.get();

@@ -26,8 +26,10 @@
 // Order of a request's chain: the router's middleware (Use) in the order
 // they were added, whenever that was; then the group's middleware as they
 // stood when the route was registered; then the route's own; then the
-// handler. A request that matches no route runs the router's middleware and
-// then the not-found handler (404 with the server's error body by default).
+// handler. A HEAD request without a HEAD route of its own is served by the
+// GET route (the server sends only the head of the answer). A request that
+// matches no route runs the router's middleware and then the not-found
+// handler (404 with the server's error body by default).
 //
 // Registering a route twice (same method and same template shape) or a
 // malformed one (no leading "/", an empty segment, a parameter without a
@@ -72,6 +74,10 @@ struct RouteTraits {
   // A long answer (a stream): its chain runs on the server's stream threads,
   // not on the request workers.
   bool detached = false;
+  // A chain that never blocks (no database, no upstream, no file): it runs
+  // on the I/O thread that read the request, sparing the hand-over to a
+  // worker, and answers even while every worker is busy.
+  bool inline_io = false;
 };
 
 // Runs the rest of the chain.
@@ -170,6 +176,8 @@ class Router : public RouteGroup {
            RouteTraits traits);
   std::shared_ptr<const Route> Lookup(std::string_view method, std::string_view path,
                                       std::vector<std::string>& captures) const;
+  std::shared_ptr<const Route> LookupIn(std::string_view method, std::string_view path,
+                                        std::vector<std::string>& captures) const;
 
   mutable std::shared_mutex mu_;
   std::vector<std::unique_ptr<Tree>> trees_;

@@ -20,6 +20,7 @@
 #include <cerrno>
 
 #include "http/context_impl.h"
+#include "http/middleware.h"
 #include "http/server_error.h"
 #include "http/worker_pool.h"
 
@@ -87,6 +88,31 @@ unsigned StatusCode(int status) { return status >= 100 && status <= 999 ? static
 
 // Statuses whose answers carry no body.
 bool NoBody(unsigned status) { return (status >= 100 && status < 200) || status == 204 || status == 304; }
+
+// Errors of the HTTP parser that mean the client sent something malformed
+// (as opposed to going away mid-request).
+bool Malformed(const beast::error_code& ec) {
+  return ec && ec.category() == bhttp::make_error_code(bhttp::error::bad_method).category() &&
+         ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message;
+}
+
+// The path and query of a request target in origin form ("/a?b") or
+// absolute form ("http://host/a?b", which a server must accept); false for
+// anything else.
+bool SplitTarget(std::string_view target, std::string& path, std::string* query) {
+  boost::system::result<boost::urls::url_view> url;
+  if (target.starts_with('/')) {
+    url = boost::urls::parse_origin_form(target);
+  } else {
+    url = boost::urls::parse_absolute_uri(target);
+    if (url && !url->has_authority()) return false;
+  }
+  if (!url) return false;
+  path = url->path();
+  if (path.empty()) path = "/";
+  if (query && url->has_query()) *query = std::string(url->encoded_query());
+  return true;
+}
 
 template <class Body>
 void CopyHeaders(bhttp::response<Body>& res, const HeaderList& headers) {
@@ -171,7 +197,9 @@ class Connection : public std::enable_shared_from_this<Connection>, public Strea
     }
     parser_.emplace();
     parser_->header_limit(static_cast<uint32_t>(srv_->opts.max_header_bytes));
-    parser_->body_limit(srv_->opts.max_body_bytes);
+    // The route's limit is set once the header names the route; a declared
+    // length is checked against it there.
+    parser_->body_limit(boost::none);
     idle_ = true;
     stream_.expires_after(srv_->opts.idle_timeout);
     bhttp::async_read_header(stream_, buf_, *parser_, beast::bind_front_handler(&Connection::OnHeader, shared_from_this()));
@@ -185,18 +213,16 @@ class Connection : public std::enable_shared_from_this<Connection>, public Strea
     if (ec == bhttp::error::body_limit) {
       return Reject(413, fmt::format("request body exceeds {} bytes", srv_->opts.max_body_bytes));
     }
-    if (ec && ec.category() == bhttp::make_error_code(bhttp::error::bad_method).category() &&
-        ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message) {
-      return Reject(400, "malformed request: " + ec.message());
-    }
+    if (Malformed(ec)) return Reject(400, "malformed request: " + ec.message());
     if (ec) return Close();
     auto& req = parser_->get();
     version_ = req.version();
     keep_alive_ = req.keep_alive();
+    // HTTP/1.1 requires exactly one Host.
+    if (version_ >= 11 && req.count(bhttp::field::host) != 1) return Reject(400, "a request needs one Host header");
     traits_ = RouteTraits{};
-    if (auto url = boost::urls::parse_origin_form(req.target())) {
-      traits_ = srv_->router->Traits(req.method_string(), std::string(url->path()));
-    }
+    std::string path;
+    if (SplitTarget(req.target(), path, nullptr)) traits_ = srv_->router->Traits(req.method_string(), path);
     body_limit_ = traits_.max_body_bytes > 0 ? traits_.max_body_bytes : srv_->opts.max_body_bytes;
     parser_->body_limit(body_limit_);
     auto length = parser_->content_length();
@@ -221,6 +247,8 @@ class Connection : public std::enable_shared_from_this<Connection>, public Strea
       if (ec == bhttp::error::body_limit) {
         return self->Reject(413, fmt::format("request body exceeds {} bytes", self->body_limit_));
       }
+      // A garbled chunked body: say so before closing.
+      if (Malformed(ec)) return self->Reject(400, "malformed request body: " + ec.message());
       if (ec) return self->Close();
       self->Dispatch();
     });
@@ -232,10 +260,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Strea
     Context::Request r;
     r.method = std::string(req.method_string());
     r.target = std::string(req.target());
-    auto url = boost::urls::parse_origin_form(r.target);
-    if (!url) return Reject(400, "malformed request target");
-    r.path = std::string(url->path());
-    if (url->has_query()) r.raw_query = std::string(url->encoded_query());
+    if (!SplitTarget(r.target, r.path, &r.raw_query)) return Reject(400, "malformed request target");
     for (const auto& f : req) r.headers.emplace_back(std::string(f.name_string()), std::string(f.value()));
     r.body = std::move(req.body());
     r.remote_addr = remote_;
@@ -244,6 +269,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Strea
     auto timeout = traits_.timeout.count() > 0 ? traits_.timeout : srv_->opts.request_timeout;
     ctx_->SetDeadline(std::chrono::steady_clock::now() + timeout);
     stream_.expires_never();
+    if (traits_.inline_io) return RunChain();
     auto cancel = ctx_->CancelFlag();
     WorkerPool& pool = traits_.detached ? *srv_->streams : *srv_->workers;
     if (!pool.TryPost([self = shared_from_this()] { self->RunChain(); })) {
@@ -272,15 +298,15 @@ class Connection : public std::enable_shared_from_this<Connection>, public Strea
                                 });
   }
 
-  // On a worker thread.
+  // On a worker thread, or on the strand for an inline route.
   void RunChain() {
     try {
       srv_->router->Serve(*ctx_);
     } catch (const std::exception& e) {
-      ctx_->Logger()->error("http: {} {}: handler failed: {}", ctx_->Method(), ctx_->Path(), e.what());
+      ctx_->Logger()->error(LogSafe(fmt::format("http: {} {}: handler failed: {}", ctx_->Method(), ctx_->Path(), e.what())));
       if (!ctx_->Written()) WriteServerError(*ctx_, 500, "internal error");
     } catch (...) {
-      ctx_->Logger()->error("http: {} {}: handler failed", ctx_->Method(), ctx_->Path());
+      ctx_->Logger()->error(LogSafe(fmt::format("http: {} {}: handler failed", ctx_->Method(), ctx_->Path())));
       if (!ctx_->Written()) WriteServerError(*ctx_, 500, "internal error");
     }
     if (ctx_->Kind() == Context::BodyKind::kStream) FinishStream(*ctx_);
@@ -363,7 +389,7 @@ class Connection : public std::enable_shared_from_this<Connection>, public Strea
     try {
       return build();
     } catch (const std::exception& e) {
-      ctx_->Logger()->error("http: {} {}: the answer cannot be sent: {}", ctx_->Method(), ctx_->Path(), e.what());
+      ctx_->Logger()->error(LogSafe(fmt::format("http: {} {}: the answer cannot be sent: {}", ctx_->Method(), ctx_->Path(), e.what())));
       impl.resp_headers.clear();
       WriteServerError(*ctx_, 500, "internal error");
       return build();

@@ -10,7 +10,11 @@
 //   ...
 //   server.Shutdown(std::chrono::seconds(10));  // finishes in-flight requests
 //
-// Connections are kept alive (HTTP/1.1 rules) until the idle time-out. A
+// Connections are kept alive (HTTP/1.1 rules) until the idle time-out.
+// Request targets in origin form and in absolute form are taken; an
+// HTTP/1.1 request without exactly one Host header, a malformed target and a
+// malformed (for example chunked) body get 400 and the connection is closed.
+// HEAD is answered like GET (router.h) without the body. A
 // request whose headers exceed max_header_bytes gets 431; a body larger than
 // its route's limit (RouteTraits, else max_body_bytes; declared or received)
 // gets 413, both with the server's error body, and the connection is closed.
@@ -49,7 +53,9 @@ struct ServerOptions {
   size_t io_threads = 1;
   size_t worker_threads = 32;
   size_t max_header_bytes = 64 * 1024;
-  size_t max_body_bytes = 32 * 1024 * 1024;
+  // Bodies of routes that declare no limit, and of unknown paths; routes
+  // that take uploads declare a larger one (RouteTraits).
+  size_t max_body_bytes = 1024 * 1024;
   std::chrono::milliseconds idle_timeout{60'000};   // keep-alive and header reads
   std::chrono::milliseconds read_timeout{120'000};  // a body being received
   std::chrono::milliseconds write_timeout{120'000}; // one write of an answer

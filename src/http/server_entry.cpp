@@ -4,6 +4,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include <chrono>
+#include <initializer_list>
 #include <tuple>
 
 #include "common/json_writer.h"
@@ -11,10 +12,12 @@
 #include "error/nerr.h"
 #include "http/docs_tree.h"
 #include "http/middleware.h"
+#include "http/middleware_log_queue.h"
 #include "http/server_error.h"
 #include "platform/boot/app.h"
 #include "platform/boot/log_entries.h"
 #include "platform/boot/yaml_util.h"
+#include "platform/metrics/metric.h"
 #include "platform/metrics/registry.h"
 
 namespace nurv::http {
@@ -156,8 +159,21 @@ Result<std::shared_ptr<ServerEntry>> ServerEntry::New(Config config, platform::A
   Router& r = *entry->router_;
   auto skip = [&](Middleware m) { return c.ignore.empty() ? m : SkipPaths(c.ignore, std::move(m)); };
 
+  if (c.prom) entry->registry_ = std::make_shared<platform::metrics::Registry>();
   if (c.logging) {
     LoggingOptions lo;
+    std::shared_ptr<platform::metrics::CounterVec> family;
+    platform::metrics::Counter* dropped = nullptr;
+    if (entry->registry_) {
+      family = std::make_shared<platform::metrics::CounterVec>(platform::metrics::Opts{
+          std::string(kDroppedLogLinesMetric), "Request log lines dropped because the log writer fell behind.", {}});
+      if (auto st = entry->registry_->Register(family); !st) return Fail(st.error());
+      dropped = &family->WithLabelValues(std::initializer_list<std::string_view>{});
+    }
+    entry->log_queue_ = std::make_shared<LogQueue>(kLogQueueCapacity, [family, dropped] {
+      if (dropped) dropped->Inc();
+    });
+    lo.queue = entry->log_queue_;
     auto logger = app.FindAs<platform::LoggerEntry>(platform::LoggerEntry::kKind, c.logger_entry);
     auto events = app.FindAs<platform::EventEntry>(platform::EventEntry::kKind, c.event_entry);
     lo.logger = (logger ? logger : platform::DefaultLoggerEntry(app))->Logger();
@@ -199,10 +215,7 @@ Result<std::shared_ptr<ServerEntry>> ServerEntry::New(Config config, platform::A
     jo.refuse = WriteJwtRefusal;
     r.Use(skip(Jwt(std::move(jo))));
   }
-  if (c.prom) {
-    entry->registry_ = std::make_shared<platform::metrics::Registry>();
-    r.GET(c.prom_path, MetricsHandler(entry->registry_));
-  }
+  if (c.prom) r.GET(c.prom_path, MetricsHandler(entry->registry_));
   if (c.docs || c.sw) {
     auto tree = app.FindAs<DocsTree>(DocsTree::kKind, c.name);
     if (c.docs) r.GET(c.docs_path, DocsPage(tree));
@@ -215,13 +228,16 @@ Result<std::shared_ptr<ServerEntry>> ServerEntry::New(Config config, platform::A
   if (c.common_service) {
     auto started = std::chrono::steady_clock::now();
     std::string app_name = app.Name();
-    r.GET(kReadyPath, [weak](Context& ctx) {
+    // Probes answer from the I/O thread: a saturated worker pool must not
+    // make the process look dead.
+    const RouteTraits probe{.inline_io = true};
+    r.Handle("GET", kReadyPath, {}, [weak](Context& ctx) {
       auto self = weak.lock();
       if (self && self->Ready()) return ctx.WriteJson(200, R"({"ready":true})");
       ctx.WriteJson(503, R"({"ready":false})");
-    });
-    r.GET(kAlivePath, [](Context& ctx) { ctx.WriteJson(200, R"({"alive":true})"); });
-    r.GET(kInfoPath, [weak, started, app_name](Context& ctx) {
+    }, probe);
+    r.Handle("GET", kAlivePath, {}, [](Context& ctx) { ctx.WriteJson(200, R"({"alive":true})"); }, probe);
+    r.Handle("GET", kInfoPath, {}, [weak, started, app_name](Context& ctx) {
       auto self = weak.lock();
       std::string out;
       common::JsonWriter w(out);
@@ -240,7 +256,7 @@ Result<std::shared_ptr<ServerEntry>> ServerEntry::New(Config config, platform::A
       w.Int(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count());
       w.EndObject();
       ctx.WriteJson(200, std::move(out));
-    });
+    }, probe);
   }
   return entry;
 }
@@ -255,6 +271,8 @@ Status ServerEntry::Bootstrap() {
 
 void ServerEntry::Interrupt() {
   if (server_) server_->Shutdown(std::chrono::seconds(10));
+  // The last requests' lines are written before the process goes on to exit.
+  if (log_queue_) log_queue_->Flush();
 }
 
 uint16_t ServerEntry::Port() const { return server_ ? server_->Port() : config_.port; }

@@ -21,6 +21,8 @@
 //         cors: {enabled: true, allowOrigins: ["*"], exposeHeaders: [Content-Disposition]}
 //         gzip: {enabled: true}
 //
+// Request log lines are formatted and written by a writer thread of the
+// entry (LogQueue), never on the request's path; see kLogQueueCapacity.
 // The middleware runs in this order: logging, meta, the request-metrics slot
 // (SetRequestMetrics), the start-up gate, CORS, gzip, token check. Until
 // SetReady(true) (start-up finished: keys loaded, routes registered) the gate
@@ -48,6 +50,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,6 +73,13 @@ class Registry;
 }  // namespace nurv::platform
 
 namespace nurv::http {
+
+class LogQueue;
+
+// Request log lines wait for their writer in a queue of this many; more are
+// dropped and counted in this counter of the entry's registry.
+inline constexpr size_t kLogQueueCapacity = 8192;
+inline constexpr std::string_view kDroppedLogLinesMetric = "http_request_log_lines_dropped_total";
 
 inline constexpr std::string_view kReadyPath = "/internal/v1/nurv/ready";
 inline constexpr std::string_view kAlivePath = "/internal/v1/nurv/alive";
@@ -139,6 +149,7 @@ class ServerEntry : public platform::Entry {
   std::unique_ptr<Server> server_;
   // Set at start-up, read by every request.
   common::SharedSlot<Middleware> metrics_;
+  std::shared_ptr<LogQueue> log_queue_;  // the request log's writer, when logging is on
   std::atomic<bool> ready_{false};
 };
 

@@ -23,7 +23,7 @@ class FakeSigner : public platform::Entry, public platform::TokenVerifier {
   void Interrupt() override {}
   Result<platform::VerifiedToken> VerifyJwt(std::string_view token) const override {
     if (token != "good") return Fail(Error::Plain("bad signature"));
-    return platform::VerifiedToken{std::string(token), "{}", R"({"uid":"u1"})"};
+    return platform::VerifiedToken{std::string(token), "{}", R"({"uid":"u1","typ":"access","exp":1900000000})"};
   }
 };
 
@@ -115,12 +115,20 @@ TEST(ServerEntry, BuiltFromTheBootDocument) {
   auto ok = client.Get(base + "/v1/nurv/bill", {{"Authorization", "Bearer good"}, {"X-Request-Id", "req-1"}});
   ASSERT_TRUE(ok);
   EXPECT_EQ(ok->status, 200);
-  EXPECT_EQ(ok->body, R"({"uid":"u1"})");
+  EXPECT_EQ(ok->body, R"({"uid":"u1","typ":"access","exp":1900000000})");
   EXPECT_EQ(ok->Header("X-Request-Id"), "req-1");
 
   auto login = client.Get(base + "/v1/nurv/login");
   ASSERT_TRUE(login);
   EXPECT_EQ(login->body, "login");
+  // Exempt and ignored paths are matched on whole segments: these run the
+  // whole chain and need a token.
+  for (const char* path : {"/v1/nurv/loginXYZ", "/internal/v1/nurv/aliveXYZ"}) {
+    auto r = client.Get(base + path);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 401) << path;
+    EXPECT_EQ(r->body, R"({"code":2000,"data":null,"error":{"message":"Unauthorized, missing JWT token"}})");
+  }
 
   auto metrics = client.Get(base + "/internal/v1/nurv/metrics");
   ASSERT_TRUE(metrics);
@@ -129,6 +137,7 @@ TEST(ServerEntry, BuiltFromTheBootDocument) {
       << metrics->body;
   EXPECT_NE(metrics->body.find(R"(t_requests_total{method="GET",route="/v1/nurv/bill",code="200"} 1)"), std::string::npos);
   EXPECT_EQ(metrics->body.find("/internal/v1/nurv/ready"), std::string::npos);  // ignored paths are not counted
+  EXPECT_NE(metrics->body.find("http_request_log_lines_dropped_total 0"), std::string::npos) << metrics->body;
   EXPECT_EQ(metrics->Header("X-Request-Id"), "");
 
   app.Shutdown();

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <stdexcept>
 #include <fstream>
+#include <initializer_list>
+#include <map>
 #include <future>
 #include <thread>
 
@@ -203,6 +205,69 @@ TEST_F(ServerTest, SizeLimitsGiveClearErrors) {
   }
 }
 
+// RFC 9110/9112: one Host on HTTP/1.1, absolute-form targets, HEAD as GET
+// without the body, garbled chunked bodies answered 400 before the close.
+TEST_F(ServerTest, ConformsToHttp11Framing) {
+  router_->GET("/where", [](Context& ctx) {
+    ctx.WriteString(200, std::string(ctx.Path()) + "?" + std::string(ctx.RawQuery()));
+  });
+  router_->POST("/echo", [](Context& ctx) { ctx.WriteString(200, ctx.Body()); });
+  router_->Handle("POST", "/large", {}, [](Context& ctx) { ctx.WriteString(200, std::to_string(ctx.Body().size())); },
+                RouteTraits{.max_body_bytes = 4 * 1024 * 1024});
+  StartServer();
+  struct Case {
+    std::string name, request;
+    int status;
+    std::string body;  // when the status is 200
+    bool closed;
+  };
+  const std::string chunked = "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const Case cases[] = {
+      {"no Host", "GET /where HTTP/1.1\r\n\r\n", 400, "", true},
+      {"two Hosts", "GET /where HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", 400, "", true},
+      {"HTTP/1.0 needs none", "GET /where?a=1 HTTP/1.0\r\n\r\n", 200, "/where?a=1", true},
+      {"absolute form", "GET http://127.0.0.1/where?a=%20 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 200,
+       "/where?a=%20", false},
+      {"absolute form, empty path", "GET http://127.0.0.1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 404, "", false},
+      {"not a target", "GET where HTTP/1.1\r\nHost: x\r\n\r\n", 400, "", true},
+      {"chunked", chunked + "3\r\nabc\r\n0\r\n\r\n", 200, "abc", false},
+      {"chunk size garbage", chunked + "zz\r\nabc\r\n0\r\n\r\n", 400, "", true},
+      {"chunk size 2^64", chunked + "10000000000000000\r\nabc\r\n0\r\n\r\n", 400, "", true},
+      {"chunk without CRLF", chunked + "3\r\nabcX0\r\n\r\n", 400, "", true},
+      {"default body limit", Post("/echo", std::string(1024 * 1024 + 1, 'x')), 413, "", true},
+      {"route's own limit", Post("/large", std::string(2 * 1024 * 1024, 'x')), 200, "2097152", false},
+  };
+  for (const auto& k : cases) {
+    RawConn c(port_);
+    ASSERT_TRUE(c.Send(k.request)) << k.name;
+    auto r = c.Read();
+    ASSERT_TRUE(r) << k.name;
+    EXPECT_EQ(r->status, k.status) << k.name << ": " << r->body;
+    if (k.status == 200) {
+      EXPECT_EQ(r->body, k.body) << k.name;
+    }
+    if (k.closed) {
+      EXPECT_TRUE(c.Closed()) << k.name;
+    }
+  }
+
+  // HEAD of a GET route: the GET answer's head, then the connection goes on.
+  RawConn c(port_);
+  ASSERT_TRUE(c.Send("HEAD /where?q=1 HTTP/1.1\r\nHost: x\r\n\r\n"));
+  auto head = c.Read(/*head=*/true);
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->status, 200);
+  EXPECT_EQ(head->headers["content-length"], "10");
+  ASSERT_TRUE(c.Send(Get("/where?q=2")));
+  auto get = c.Read();
+  ASSERT_TRUE(get);
+  EXPECT_EQ(get->body, "/where?q=2");
+  ASSERT_TRUE(c.Send("HEAD /echo HTTP/1.1\r\nHost: x\r\n\r\n"));  // only POST there
+  auto none = c.Read(/*head=*/true);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->status, 404);
+}
+
 TEST_F(ServerTest, ExpectContinueIsAnswered) {
   router_->POST("/upload", [](Context& ctx) { ctx.WriteString(200, ctx.Body()); });
   ServerOptions opts;
@@ -239,6 +304,19 @@ TEST_F(ServerTest, LoggingWritesItsLineWhenTheChainThrows) {
   EXPECT_EQ(r->status, 500);
   logger->flush();
   EXPECT_NE(out.str().find("GET /throws 500 "), std::string::npos) << out.str();
+
+  // Request text can neither break the line nor put invalid UTF-8 into it.
+  out.str("");
+  ASSERT_TRUE(c.Send(Get("/x%0d%0a%5b2026-01-01%5d%20%5bt%5d%20%5binfo%5d%20POST%20/admin%20200%ff%fe")));
+  r = c.Read();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 404);
+  logger->flush();
+  std::string line = out.str();
+  ASSERT_FALSE(line.empty());
+  EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+  EXPECT_EQ(line.find('\r'), std::string::npos) << line;
+  EXPECT_NE(line.find(R"(GET /x\r\n[2026-01-01] [t] [info] POST /admin 200\xff\xfe 404 )"), std::string::npos) << line;
 }
 
 TEST_F(ServerTest, FullWorkerQueueAnswers503AtOnce) {
@@ -250,6 +328,8 @@ TEST_F(ServerTest, FullWorkerQueueAnswers503AtOnce) {
     ctx.WriteString(200, "slow");
   });
   ServerOptions opts;
+  router_->Handle("GET", "/probe", {}, [](Context& ctx) { ctx.WriteString(200, "alive"); },
+                  RouteTraits{.inline_io = true});
   opts.worker_threads = 1;
   opts.max_queued_requests = 2;
   StartServer(opts);
@@ -277,6 +357,15 @@ TEST_F(ServerTest, FullWorkerQueueAnswers503AtOnce) {
     }
   }
   EXPECT_EQ(refused, 5);
+  // A route that runs on the I/O thread still answers, on a kept connection.
+  RawConn probe(port_);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(probe.Send(Get("/probe")));
+    auto p = probe.Read();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->status, 200);
+    EXPECT_EQ(p->body, "alive");
+  }
   gate.open.set_value();
   auto r = first.Read();
   ASSERT_TRUE(r);
@@ -569,33 +658,54 @@ TEST_F(ServerTest, StreamWriterSeesClientGone) {
 }
 
 TEST_F(ServerTest, JwtVerification) {
+  // Each token text stands for the claims its signature would carry.
   VerifyFunc verify = [](std::string_view token) -> Result<platform::VerifiedToken> {
-    if (token != "good") return Fail(Error::Plain("signature is invalid"));
-    return platform::VerifiedToken{"good", R"({"alg":"HS256"})", R"({"uid":"user1"})"};
+    static const std::map<std::string, std::string, std::less<>> kClaims = {
+        {"good", R"({"uid":"user1","typ":"access","exp":1900000000})"},
+        {"refresh", R"({"uid":"user1","typ":"refresh","jti":"jti1","exp":1900000000})"},
+        {"email", R"({"uid":"user1","email":"a@b.c","typ":"email","exp":1900000000})"},
+        {"typeless", R"({"uid":"user1","exp":1900000000})"},
+        {"forever", R"({"uid":"user1","typ":"access"})"},
+        {"textexp", R"({"uid":"user1","typ":"access","exp":"1900000000"})"},
+        {"notjson", "uid=user1"},
+    };
+    auto it = kClaims.find(token);
+    if (it == kClaims.end()) return Fail(Error::Plain("signature is invalid"));
+    return platform::VerifiedToken{std::string(token), R"({"alg":"HS256"})", it->second};
   };
-  router_->Use(Jwt({verify, {"/v1/nurv/login", "/v1/nurv/admin/"}}));
+  router_->Use(Jwt({verify, {"/v1/nurv/login", "/v1/nurv/admin/", "/.well-known/oauth-"}}));
   auto claims = [](Context& ctx) {
     ctx.WriteString(200, ctx.Token() ? ctx.Token()->claims_json : "no token");
   };
-  router_->GET("/v1/nurv/login", claims);
-  router_->GET("/v1/nurv/admin/login", claims);
-  router_->GET("/v1/nurv/admins", claims);
-  router_->GET("/v1/nurv/bill", claims);
+  for (const char* path : {"/v1/nurv/login", "/v1/nurv/login/google", "/v1/nurv/loginXYZ", "/v1/nurv/admin/login",
+                           "/v1/nurv/admins", "/v1/nurv/bill", "/.well-known/oauth-authorization-server"}) {
+    router_->GET(path, claims);
+  }
   StartServer();
   struct Case {
     std::string path, auth;
     int status;
-    std::string body;
   };
+  const std::string good = R"({"uid":"user1","typ":"access","exp":1900000000})";
   const Case cases[] = {
-      {"/v1/nurv/login", "", 200, "no token"},
-      {"/v1/nurv/admin/login", "", 200, "no token"},
-      {"/v1/nurv/admins", "", 401, ""},
-      {"/v1/nurv/bill", "", 401, ""},
-      {"/v1/nurv/bill", "Authorization: Bearer bad\r\n", 401, ""},
-      {"/v1/nurv/bill", "Authorization: Basic good\r\n", 401, ""},
-      {"/v1/nurv/bill", "Authorization: Bearer good\r\n", 200, R"({"uid":"user1"})"},
-      {"/v1/nurv/bill", "Authorization: bearer  good \r\n", 200, R"({"uid":"user1"})"},
+      {"/v1/nurv/login", "", 200},
+      {"/v1/nurv/login/google", "", 200},
+      {"/v1/nurv/loginXYZ", "", 401},  // exempt on whole segments only
+      {"/v1/nurv/admin/login", "", 200},
+      {"/v1/nurv/admins", "", 401},
+      {"/.well-known/oauth-authorization-server", "", 200},
+      {"/v1/nurv/bill", "", 401},
+      {"/v1/nurv/bill", "Authorization: Bearer bad\r\n", 401},
+      {"/v1/nurv/bill", "Authorization: Basic good\r\n", 401},
+      {"/v1/nurv/bill", "Authorization: Bearer refresh\r\n", 401},
+      {"/v1/nurv/bill", "Authorization: Bearer email\r\n", 401},
+      {"/v1/nurv/bill", "Authorization: Bearer typeless\r\n", 401},
+      {"/v1/nurv/bill", "Authorization: Bearer forever\r\n", 401},
+      {"/v1/nurv/bill", "Authorization: Bearer textexp\r\n", 401},
+      {"/v1/nurv/bill", "Authorization: Bearer notjson\r\n", 401},
+      {"/v1/nurv/loginXYZ", "Authorization: Bearer good\r\n", 200},
+      {"/v1/nurv/bill", "Authorization: Bearer good\r\n", 200},
+      {"/v1/nurv/bill", "Authorization: bearer  good \r\n", 200},
   };
   RawConn c(port_);
   for (const auto& k : cases) {
@@ -604,10 +714,49 @@ TEST_F(ServerTest, JwtVerification) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, k.status) << k.path << " " << k.auth;
     if (k.status == 200) {
-      EXPECT_EQ(r->body, k.body);
+      EXPECT_EQ(r->body, k.auth.empty() ? "no token" : good) << k.path;
     } else {
       EXPECT_NE(r->body.find(R"("code":401,"status":"Unauthorized")"), std::string::npos);
     }
+  }
+}
+
+TEST(PathUnder, MatchesWholeSegments) {
+  struct Case {
+    const char* path;
+    const char* prefix;
+    bool under;
+  };
+  for (const auto& k : std::initializer_list<Case>{
+           {"/internal/v1/nurv/alive", "/internal/v1/nurv/alive", true},
+           {"/internal/v1/nurv/alive/", "/internal/v1/nurv/alive", true},
+           {"/internal/v1/nurv/aliveXYZ", "/internal/v1/nurv/alive", false},
+           {"/internal/v1/nurv/sw/swagger.json", "/internal/v1/nurv/sw", true},
+           {"/v1/nurv/admin/x", "/v1/nurv/admin/", true},
+           {"/v1/nurv/admin", "/v1/nurv/admin/", false},
+           {"/.well-known/oauth-protected-resource", "/.well-known/oauth-", true},
+           {"/v1/nurv/log", "/v1/nurv/login", false},
+       }) {
+    EXPECT_EQ(PathUnder(k.path, k.prefix), k.under) << k.path << " " << k.prefix;
+  }
+}
+
+TEST(LogSafe, NoLineBreakOrInvalidUtf8Survives) {
+  struct Case {
+    std::string in, out;
+  };
+  for (const auto& k : std::initializer_list<Case>{
+           {"/v1/nurv/bill", "/v1/nurv/bill"},
+           {"/x\r\n[2026-01-01] [logger] [info] POST /y 200", "/x\\r\\n[2026-01-01] [logger] [info] POST /y 200"},
+           {std::string("/a\xff\xfe/b"), "/a\\xff\\xfe/b"},
+           {"tab\tbell\x07" "del\x7f", "tab\\tbell\\x07del\\x7f"},
+           {"caf\xc3\xa9 \xe6\x97\xa5", "caf\xc3\xa9 \xe6\x97\xa5"},  // valid UTF-8 stays
+           {"\xc0\xaf", "\\xc0\\xaf"},                                  // overlong "/"
+           {"\xed\xa0\x80", "\\xed\\xa0\\x80"},                       // a surrogate
+           {"\xe2\x80\xa8|\xc2\x85", "\\u2028|\\u0085"},             // Unicode line breaks
+           {"\xe6\x97", "\\xe6\\x97"},                                   // cut short
+       }) {
+    EXPECT_EQ(LogSafe(k.in), k.out) << k.in;
   }
 }
 

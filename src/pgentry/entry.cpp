@@ -131,8 +131,9 @@ Status PostgresEntry::Connect() {
         base::Sql create("CREATE DATABASE ");
         create.ConfiguredIdent(physical).Add(" OWNER ").ConfiguredIdent(user_).Add(" ENCODING 'UTF8'");
         auto created = admin->Exec(create);
-        // Another process may have created it in the meantime.
-        if (!created && base::SqlState(created.error()) != "42P04") {
+        // Another process may have created it in the meantime: 42P04 when it
+        // was there first, 23505 when both inserted into the catalogue at once.
+        if (!created && base::SqlState(created.error()) != "42P04" && base::SqlState(created.error()) != "23505") {
           admin->Close();
           return Fail(created.error());
         }

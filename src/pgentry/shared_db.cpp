@@ -153,6 +153,19 @@ Status EnsureSchema(std::string_view host, std::string_view port, std::string_vi
   return Ok();
 }
 
+namespace {
+
+// Outside shared-database mode a lock that cannot be had (no "postgres"
+// database, no right to connect to it) is no reason to refuse to start: the
+// process migrates without it, as a single process would, and the entries
+// report a connection that really fails.
+Result<std::function<void()>> WithoutLock(const Error& why) {
+  spdlog::warn("migration lock not taken, migrating without it: {}", why.Text());
+  return std::function<void()>([] {});
+}
+
+}  // namespace
+
 Result<std::function<void()>> LockMigration(const YAML::Node& doc, LockOptions options) {
   auto noop = std::function<void()>([] {});
   bool enabled = false;
@@ -164,13 +177,18 @@ Result<std::function<void()>> LockMigration(const YAML::Node& doc, LockOptions o
       }
     }
   }
-  if (!enabled) return noop;
+  // Outside the mode the lock still serialises the start-ups of processes
+  // that share one server: creating the databases and migrating them at
+  // once makes all but one fail on the catalogue's unique keys.
+  const bool shared = enabled;
   auto boot = ParseBootPostgres(platform::Child(doc, "postgres"));
+  if (!boot && !shared) return WithoutLock(boot.error());
   if (!boot) return Fail(Error::Plain("shared-db migration lock: " + boot.error().Text()));
   if (boot->Postgres.empty()) return noop;
   const auto& main = boot->Postgres.front();
 
   auto server = ServerOf(main.Addr);
+  if (!server && !shared) return WithoutLock(server.error());
   if (!server) return Fail(Error::Plain("shared-db migration lock: " + server.error().Text()));
   const std::string& host = server->host;
   const std::string& port = server->port;
@@ -179,8 +197,11 @@ Result<std::function<void()>> LockMigration(const YAML::Node& doc, LockOptions o
   if (!main.Database.empty() && !main.Database.front().Params.empty()) {
     params.clear();
     for (const auto& p : main.Database.front().Params) {
+      // Advisory locks live in one database. In the mode every process names
+      // the shared one; outside it the main database may not exist yet, so
+      // the lock is taken where the databases are created from.
       if (p.starts_with("dbname=")) {
-        lock_db = p.substr(7);
+        if (shared) lock_db = p.substr(7);
       } else if (!p.starts_with("search_path=")) {
         params.push_back(p);
       }
@@ -192,13 +213,16 @@ Result<std::function<void()>> LockMigration(const YAML::Node& doc, LockOptions o
   pieces.insert(pieces.end(), params.begin(), params.end());
 
   auto pool = base::Pool::Open(common::Join(pieces, " "), /*ping=*/false);
-  if (!pool) return Fail(Error::Plain("shared-db migration lock: open: " + pool.error().Text()));
+  if (!pool) {
+    if (!shared) return WithoutLock(pool.error());
+    return Fail(Error::Plain("shared-db migration lock: open: " + pool.error().Text()));
+  }
   (*pool)->SetMaxIdleConns(0);
   auto state = std::make_shared<LockState>();
   state->db = base::Db::Over(*pool, base::DbOptions{"migration-lock", false, nullptr});
 
   auto deadline = std::chrono::steady_clock::now() + options.deadline;
-  StartupLine("PELTA_STARTUP waiting-lock");
+  if (shared) StartupLine("PELTA_STARTUP waiting-lock");
   while (true) {
     std::optional<Error> last;
     auto conn = state->db.Conn();
@@ -209,7 +233,7 @@ Result<std::function<void()>> LockMigration(const YAML::Node& doc, LockOptions o
       if (r && r->size() == 1 && r->Text(0, 0) == "t") {
         state->conn = std::move(*conn);
         HoldLock(*state, options.heartbeat);
-        if (!main.Database.empty()) {
+        if (shared && !main.Database.empty()) {
           StartupLine("PELTA_STARTUP initializing");
           if (auto st = EnsureSchema(host, port, user, main.Pass, main.Database.front().Params); !st) {
             return Fail(Error::Plain("shared-db create schema: " + st.error().Text()));
@@ -228,6 +252,11 @@ Result<std::function<void()>> LockMigration(const YAML::Node& doc, LockOptions o
       }
       if (!r) last = r.error();
       conn->reset();
+    }
+    // Outside the mode only a lock held by another process is waited for.
+    if (last && !shared) {
+      state->db.Close();
+      return WithoutLock(*last);
     }
     if (last && IsPermanentLockError(*last)) {
       StartupLine("PELTA_STARTUP_ERROR permanent");

@@ -62,10 +62,30 @@ class SharedDbPg : public ::testing::Test {
   TestDatabase tdb;
 };
 
-TEST_F(SharedDbPg, ModeOffTouchesNoDatabase) {
-  auto unlock = LockMigration(Doc(false, {}, "nowhere.invalid:1"), Fast());
+// Outside the mode processes starting together on one server still migrate
+// one after another; a lock that cannot be had does not stop the start.
+TEST_F(SharedDbPg, ModeOffSerialisesStartsWithoutRequiringTheLock) {
+  ::testing::internal::CaptureStdout();
+  // The main database may not exist yet: the lock is taken in "postgres".
+  auto unlock = LockMigration(Doc(false, {"dbname=not_created_yet", "sslmode=disable"}), Fast());
+  std::string out = ::testing::internal::GetCapturedStdout();
   ASSERT_TRUE(unlock) << unlock.error().Text();
+  EXPECT_EQ(out, "") << "the start-up lines belong to the shared mode";
+  LockOptions brief = Fast();
+  brief.deadline = std::chrono::milliseconds(300);
+  auto second = LockMigration(Doc(false, {}), brief);
+  ASSERT_FALSE(second) << "a second start waits while the first migrates";
+  EXPECT_NE(second.error().Text().find("not acquired in"), std::string::npos) << second.error().Text();
   (*unlock)();
+  auto after = LockMigration(Doc(false, {}), Fast());
+  ASSERT_TRUE(after) << after.error().Text();
+  (*after)();
+
+  for (const char* addr : {"nowhere.invalid:1", "no-port-here"}) {
+    auto without = LockMigration(Doc(false, {}, addr), Fast());
+    ASSERT_TRUE(without) << addr << ": " << without.error().Text();
+    (*without)();
+  }
 }
 
 // The lock reads the address as the entry does: a malformed one is refused

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -299,6 +300,71 @@ TEST_F(ServerPgTest, WorkerModeServesNoRoutes) {
   EXPECT_EQ(server.Wait(), 0) << server.Err();
   EXPECT_NE(server.Out().find("Budget alert monitoring is not running"), std::string::npos);
   EXPECT_EQ(NodeRows(), 0);
+}
+
+// Two processes started together on databases that do not exist yet: both
+// create, migrate and serve; each is listed, and stopping one leaves the
+// other listed.
+TEST_F(ServerPgTest, TwoProcessesStartTogether) {
+  std::string main_db = main_.name() + "_fresh";
+  std::string async_db = async_.name() + "_fresh";
+  auto env_for = [&](int port, bool worker) {
+    Env env = BaseEnv(port);
+    env["NURV_BOOT_POSTGRES_NURV_DATABASE_NURV_PARAMS"] = "[dbname=" + main_db + ", sslmode=disable]";
+    env["NURV_BOOT_POSTGRES_NURV_DATABASE_ASYNCJOBNURV_PARAMS"] = "[dbname=" + async_db + ", sslmode=disable]";
+    if (worker) env["NURV_BOOT_CONFIG_NURV_CONTENT_MODE_WORKER"] = "true";
+    return env;
+  };
+  int web_port = FreePort();
+  int worker_port = FreePort();
+  auto web = std::make_unique<Server>(env_for(web_port, false));
+  auto worker = std::make_unique<Server>(env_for(worker_port, true));
+  ASSERT_TRUE(web->WaitForOutput("Nurv is ready to accept connection at " + std::to_string(web_port)))
+      << web->Out() << web->Err();
+  ASSERT_TRUE(worker->WaitForOutput("Nurv is ready is with worker mode")) << worker->Out() << worker->Err();
+  for (Server* s : {web.get(), worker.get()}) {
+    std::string all = s->Out() + s->Err();
+    EXPECT_EQ(all.find("migration failed"), std::string::npos) << all;
+    EXPECT_FALSE(s->Exited());
+  }
+  http::Client client;
+  auto ready = client.Get("http://127.0.0.1:" + std::to_string(web_port) + "/internal/v1/nurv/ready");
+  ASSERT_TRUE(ready);
+  EXPECT_EQ(ready->status, 200);
+
+  std::string dsn = main_.dsn();
+  dsn.replace(dsn.rfind(main_.name()), main_.name().size(), main_db);
+  auto db = base::Db::Open(dsn);
+  ASSERT_TRUE(db) << db.error().Text();
+  auto tables = db->Exec(
+      "SELECT count(*) FROM information_schema.tables WHERE table_schema = 'public' AND table_name IN "
+      "('nodes', 'users', 'accounts', 'settings')");
+  ASSERT_TRUE(tables) << tables.error().Text();
+  EXPECT_EQ(tables->Text(0, 0), "4");
+  auto modes = [&] {
+    auto r = db->Exec("SELECT string_agg(mode, ',' ORDER BY mode) FROM nodes");
+    return r ? std::string(r->Text(0, 0)) : std::string("?");
+  };
+  EXPECT_EQ(modes(), "all-in-one,worker");
+
+  worker->Signal(SIGTERM);
+  EXPECT_EQ(worker->Wait(), 0) << worker->Err();
+  EXPECT_EQ(modes(), "all-in-one") << "the worker's stop leaves the web process listed";
+  web->Signal(SIGTERM);
+  EXPECT_EQ(web->Wait(), 0) << web->Err();
+  EXPECT_EQ(modes(), "");
+  db->Close();
+  web.reset();
+  worker.reset();
+
+  auto admin = base::Db::Open(main_.dsn());
+  ASSERT_TRUE(admin);
+  for (const auto& name : {main_db, async_db}) {
+    base::Sql drop("DROP DATABASE IF EXISTS ");
+    drop.ConfiguredIdent(name);
+    EXPECT_TRUE(admin->Exec(drop));
+  }
+  admin->Close();
 }
 
 TEST_F(ServerPgTest, FailingStartsEndWithTheirMessage) {

@@ -16,6 +16,7 @@
 #include "base/core/jwt.h"
 #include "base/db/nurv_db.h"
 #include "base/db/nurvdb_nodes.h"
+#include "base/db/shared_db_state.h"
 #include "budget/alert_engine.h"
 #include "global/entries.h"
 #include "http/docs_tree.h"
@@ -103,6 +104,8 @@ int Run(int argc, char** argv) {
   base::InitProviders(app.Document(), e.NurvDb, e.OfferEntry, e.CryptoEntry.get());
 
   if (auto st = nurvaction::Manager(e.NurvDb).MigrateMappingDefaults(); !st) Die(st.error().Text());
+  // A process whose schema is incomplete must not serve.
+  if (auto failed = base::MigrationFailure()) Die("schema migration failed: " + *failed);
 
   (*unlock)();
 

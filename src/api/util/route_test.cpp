@@ -39,8 +39,8 @@ class FrameTest : public ::testing::Test {
     RouteEnv env{config, std::make_shared<FakeUsers>()};
     http::JwtOptions jwt;
     jwt.verify = [](std::string_view token) -> Result<platform::VerifiedToken> {
-      if (token == "good") return platform::VerifiedToken{"good", "{}", R"({"uid":"u1","typ":"access"})"};
-      if (token == "disabled") return platform::VerifiedToken{"disabled", "{}", R"({"uid":"u2","typ":"access"})"};
+      if (token == "good") return platform::VerifiedToken{"good", "{}", R"({"uid":"u1","typ":"access","exp":4102444800})"};
+      if (token == "disabled") return platform::VerifiedToken{"disabled", "{}", R"({"uid":"u2","typ":"access","exp":4102444800})"};
       return Fail(Error::Plain("bad token"));
     };
     router_->Use(http::Jwt(std::move(jwt)));

@@ -82,9 +82,11 @@ void NodeBeat::Leave() {
   (void)db_->GetDBRaw().Delete<Node>(Query().Eq("id", id));
 }
 
+std::string ProcessNodeId(std::string_view host, long pid) { return std::string(host) + ":" + std::to_string(pid); }
+
 Node ThisNode(const platform::ConfigEntry* config, int port, const Clock& clock) {
   Node n;
-  n.Id = HostName();
+  n.Id = ProcessNodeId(HostName(), static_cast<long>(::getpid()));
   n.Mode = NodeMode(config);
   n.Version = NodeVersion(config);
   n.Port = port;

@@ -2,6 +2,11 @@
 // `nodes` at start and every 30 s, pruning rows older than 10 min on every
 // beat; a clean shutdown removes the process's row (LeaveNode).
 //
+// A row belongs to one process, not to one host: its id is the host name,
+// ":" and the process id (ProcessNodeId). A web and a worker process on one
+// host are two rows, each counted, and either one stopping leaves the
+// other's row alone.
+//
 // Write and delete failures of the beat are ignored: the process runs on
 // without a row.
 //
@@ -13,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -60,8 +66,11 @@ class NodeBeat {
   void Stop();
 };
 
-// The node of this process: host name, mode word, version, port, started and
-// last seen now.
+// The id of a process's row: "<host>:<pid>".
+std::string ProcessNodeId(std::string_view host, long pid);
+
+// The node of this process: its id (ProcessNodeId of the host name and this
+// process), mode word, version, port, started and last seen now.
 Node ThisNode(const platform::ConfigEntry* config, int port, const Clock& clock = {});
 
 // Writes the first beat, arms LeaveNode and starts the beat task of the

@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include <unistd.h>
+
 #include "base/core/fake_settings_test_util.h"
 #include "base/db/nurvdb_nodes.h"
 #include "base/db/security_pg_fixture_test_util.h"
@@ -73,6 +75,43 @@ TEST_F(NodesPg, LeaveStopsARunningBeat) {
   beat.Leave();
   racer.join();
   EXPECT_EQ(*db.Count<Node>(Query().Eq("id", beat.node().Id)), 0);
+}
+
+// A web and a worker process on one host: each has its row, and stopping
+// either leaves the other listed.
+TEST_F(NodesPg, ProcessesOnOneHostKeepTheirOwnRows) {
+  platform::ConfigEntry web_config("nurv", YAML::Load("{mode: {web: true}}"));
+  platform::ConfigEntry worker_config("nurv", YAML::Load("{mode: {worker: true}}"));
+  Node web = ThisNode(&web_config, 8080);
+  Node worker = ThisNode(&worker_config, 8081);
+  EXPECT_EQ(web.Id, worker.Id) << "one process, one id";
+  char host[256] = {0};
+  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+  EXPECT_EQ(web.Id, ProcessNodeId(host, static_cast<long>(getpid())));
+  // The second process on the host differs only by its process id.
+  worker.Id = ProcessNodeId(host, static_cast<long>(getpid()) + 1);
+
+  for (bool web_leaves : {true, false}) {
+    SCOPED_TRACE(web_leaves ? "web leaves" : "worker leaves");
+    NodeBeat a(nurv, web);
+    NodeBeat b(nurv, worker);
+    a.BeatOnce();
+    b.BeatOnce();
+    auto nodes = ListNodes(*nurv).value();
+    ASSERT_EQ(nodes.size(), 2u);
+    auto counted = db.Exec("SELECT mode, count(*) FROM nodes GROUP BY mode ORDER BY mode");
+    ASSERT_TRUE(counted);
+    ASSERT_EQ(counted->size(), 2u);
+    EXPECT_EQ(counted->Text(0, 0), "web");
+    EXPECT_EQ(counted->Text(1, 0), "worker");
+
+    (web_leaves ? a : b).Leave();
+    nodes = ListNodes(*nurv).value();
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(nodes[0].Mode, web_leaves ? "worker" : "web");
+    (web_leaves ? b : a).Leave();
+    EXPECT_TRUE(ListNodes(*nurv)->empty());
+  }
 }
 
 TEST_F(NodesPg, ListingSkipsOldRowsWithoutPruning) {
