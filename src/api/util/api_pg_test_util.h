@@ -47,7 +47,7 @@ class ApiPgTest : public base::testing::SecurityDbTest {
     http::JwtOptions jwt;
     jwt.verify = [](std::string_view token) -> Result<platform::VerifiedToken> {
       if (!token.starts_with("as:")) return Fail(Error::Plain("bad token"));
-      nlohmann::json claims{{"uid", std::string(token.substr(3))}, {"typ", "access"}};
+      nlohmann::json claims{{"uid", std::string(token.substr(3))}, {"typ", "access"}, {"exp", 4102444800}};
       return platform::VerifiedToken{std::string(token), "{}", claims.dump()};
     };
     router_->Use(http::Jwt(std::move(jwt)));
