@@ -149,6 +149,7 @@ struct RouteSpec {
   bool guarded = false;
   bool token = true;
   bool bind_first = false;
+  bool lenient_body = false;
   std::vector<PathParam> params;
   AnswerKind answer = AnswerKind::kEnvelope;
   size_t max_body = kDefaultMaxBody;
@@ -179,6 +180,9 @@ class [[nodiscard]] RouteBuilder {
   RouteBuilder& OperationId(std::string id) { return spec_.operation_id = std::move(id), *this; }
   RouteBuilder& NoToken() { return spec_.token = false, *this; }
   RouteBuilder& BindFirst() { return spec_.bind_first = true, *this; }
+  // A body that does not bind is no error: what it did not fill keeps its
+  // zero value.
+  RouteBuilder& LenientBody() { return spec_.lenient_body = true, *this; }
   RouteBuilder& Param(PathParam p) { return spec_.params.push_back(std::move(p)), *this; }
   RouteBuilder& File() { return spec_.answer = AnswerKind::kFile, *this; }
   RouteBuilder& Stream() { return spec_.answer = AnswerKind::kStream, *this; }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/core/api_resp.h"
 #include "common/record.h"
 #include "error/error.h"
 
@@ -35,10 +36,7 @@ struct CodeError {
   }
 };
 
-struct SuccessData {
-  bool Success = false;
-  static void Describe(common::RecordBuilder<SuccessData>& b) { NURV_FIELD(b, Success, "success"); }
-};
+// SuccessData ({"success"}) comes with api_resp.h.
 
 // The ids of the jobs a route started.
 struct JobIdsData {

@@ -1,0 +1,157 @@
+#include "api/resource/handlers.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "api/util/api_pg_test_util.h"
+#include "base/contract/fake/fake_provider.h"
+#include "base/db/nurvdb_inventory.h"
+#include "base/db/nurvdb_users.h"
+
+namespace nurv::api::resource {
+namespace {
+
+using nlohmann::json;
+
+class ResourceApiPg : public util::testing::ApiPgTest {
+ protected:
+  void SetUp() override {
+    ApiPgTest::SetUp();
+    owner = NewUser("owner@example.com").Id;
+    other = NewUser("other@example.com").Id;
+    acc = NewAccount(owner, "NoSuchProviderType", "current name");
+  }
+
+  base::ResourceInventory Row(std::string native_id, std::string_view type, std::string name = {}) {
+    base::ResourceInventory r;
+    r.UserId = owner;
+    r.Provider = "AWS";
+    r.AccountId = acc;
+    r.AccountName = "synced name";
+    r.Type = std::string(type);
+    r.RegionCode = "us-east-1";
+    r.NativeId = std::move(native_id);
+    r.Name = name.empty() ? r.NativeId : std::move(name);
+    return r;
+  }
+  void Replace(std::vector<base::ResourceInventory> rows, std::string_view type) {
+    ASSERT_TRUE(base::ReplaceResourceInventoryForAccountType(*nurv, acc, type, rows));
+  }
+  json Post(const std::string& path, const std::string& user, const std::string& body = {}) {
+    auto r = Send("POST", "/v1/nurv/prov/resources" + path, user, body);
+    EXPECT_EQ(r.status, 200);
+    return Json(r);
+  }
+  static std::vector<std::string> Ids(const json& list) {
+    std::vector<std::string> out;
+    for (const auto& row : list) out.push_back(row.at("id").get<std::string>());
+    return out;
+  }
+
+  std::string owner, other, acc;
+};
+
+TEST_F(ResourceApiPg, ListsPageSortAndKeepToTheCaller) {
+  std::vector<base::ResourceInventory> rows;
+  for (int i = 0; i < 30; ++i) {
+    auto r = Row("i-" + std::to_string(100 + i), base::kInvCompute, "same");
+    r.Detail.text = i == 0 ? "" : R"({"alias":"a","cpuCores":2})";
+    rows.push_back(std::move(r));
+  }
+  rows[1].Detail.text = R"({"cpuCores":"two"})";  // not a server record
+  Replace(rows, base::kInvCompute);
+  Serve(RegisterHandlers);
+
+  // An empty body, and one that does not bind, answer every row.
+  for (std::string body : {"", "{", R"({"paginator":"x"})"}) {
+    auto all = Post("/servers", owner, body);
+    ASSERT_EQ(all["code"], 0) << body << all.dump();
+    EXPECT_EQ(all["data"]["total"], 30);
+    EXPECT_EQ(all["data"]["servers"].size(), 30u);
+    EXPECT_EQ(all["data"]["servers"][0]["accountName"], "current name") << all.dump().substr(0, 1500);
+  }
+  // Three pages of ten over rows that tie on every sort key.
+  std::set<std::string> seen;
+  for (int page = 1; page <= 3; ++page) {
+    auto got = Post("/servers", owner, R"({"paginator":{"pageSize":10,"page":)" + std::to_string(page) + "}}");
+    for (const auto& id : Ids(got["data"]["servers"])) seen.insert(id);
+  }
+  EXPECT_EQ(seen.size(), 30u);
+  auto zero = Post("/servers", owner, R"({"paginator":{"pageSize":0,"page":0}})");
+  EXPECT_EQ(zero["data"]["servers"].size(), 10u);
+  // An unknown sort column is the default order and reaches no SQL.
+  auto hostile = Post("/servers", owner, R"({"sort":{"column":"name; DROP TABLE users","desc":true}})");
+  auto plain = Post("/servers", owner, "{}");
+  EXPECT_EQ(Ids(hostile["data"]["servers"]), Ids(plain["data"]["servers"]));
+  EXPECT_TRUE(base::GetUserById(*nurv, owner));
+  // A detail that is empty or does not decode still gives its row.
+  for (const auto& s : plain["data"]["servers"]) {
+    if (s["id"] == rows[0].GenId() || s["id"] == rows[1].GenId()) {
+      EXPECT_EQ(s["cpuCores"], 0);
+    }
+  }
+
+  auto stranger = Post("/servers", other, "{}");
+  EXPECT_EQ(stranger["data"]["total"], 0);
+  EXPECT_TRUE(stranger["data"]["servers"].is_array());
+  EXPECT_TRUE(stranger["data"]["servers"].empty());
+}
+
+TEST_F(ResourceApiPg, KindRowsReadTheirDetail) {
+  auto lb = Row("lb-1", base::kInvLb);
+  lb.InstanceFamily = "alb";
+  lb.Detail.text = R"({"backendTotal":3})";
+  Replace({lb}, base::kInvLb);
+  auto bucket = Row("b-1", base::kInvOss);
+  bucket.ChargeType = "Standard";
+  bucket.Detail.text = R"({"storageBytes":5000000000,"acl":"private"})";
+  Replace({bucket}, base::kInvOss);
+  auto nat = Row("nat-1", base::kInvNat);
+  nat.ChargeType = "PostPaid";
+  Replace({nat}, base::kInvNat);
+  auto plain_disk = Row("d-attached", base::kInvVolume);
+  plain_disk.AttachedTo = "i-1";
+  plain_disk.Detail.text = R"({"iops":3000})";
+  auto sys_disk = Row("d-system", base::kInvVolume);
+  sys_disk.AttachedTo = "i-1";
+  sys_disk.Detail.text = R"({"isSystem":true})";
+  Replace({plain_disk, sys_disk}, base::kInvVolume);
+  Serve(RegisterHandlers);
+
+  auto lbs = Post("/loadbalancers", owner)["data"]["lbs"];
+  ASSERT_EQ(lbs.size(), 1u);
+  EXPECT_EQ(lbs[0]["backendTotal"], 3);
+  EXPECT_EQ(lbs[0]["backendAvailable"], -1);
+  EXPECT_EQ(lbs[0]["lbType"], "alb");
+  EXPECT_TRUE(lbs[0]["flags"].is_null());
+  auto buckets = Post("/oss", owner)["data"]["buckets"];
+  ASSERT_EQ(buckets.size(), 1u);
+  EXPECT_EQ(buckets[0]["storageClass"], "Standard");
+  EXPECT_EQ(buckets[0]["storageBytes"], 5000000000LL);
+  EXPECT_EQ(Post("/nats", owner)["data"]["nats"][0]["chargeType"], "PostPaid");
+  // An attached disk is left out only when its detail says it is a system
+  // disk; the list and the summary agree.
+  auto disks = Post("/disks", owner)["data"];
+  EXPECT_EQ(Ids(disks["disks"]), std::vector<std::string>{plain_disk.GenId()});
+  EXPECT_EQ(disks["disks"][0]["iops"], 3000);
+  // No server rows: no sync time.
+  EXPECT_EQ(disks["syncedAt"], "");
+
+  auto summary = Json(Send("GET", "/v1/nurv/prov/resources/summary", owner));
+  ASSERT_EQ(summary["code"], 0) << summary.dump();
+  std::map<std::string, json> by_category;
+  for (const auto& item : summary["data"]["summary"]) by_category[item["category"]] = item;
+  EXPECT_EQ(by_category["block"]["count"], 1);
+  EXPECT_EQ(by_category["lb"]["count"], 1);
+  // An account type without an adapter adds no cost.
+  EXPECT_EQ(by_category["lb"]["currency"], "");
+
+  auto facets = Json(Send("GET", "/v1/nurv/prov/resources/facets?type=lb.instance", owner));
+  ASSERT_EQ(facets["code"], 0);
+  EXPECT_EQ(facets["data"]["instanceFamilies"], json::array({"alb"}));
+  EXPECT_EQ(facets["data"]["accounts"][0]["accountName"], "current name");
+}
+
+}  // namespace
+}  // namespace nurv::api::resource
