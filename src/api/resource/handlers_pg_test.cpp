@@ -8,6 +8,9 @@
 #include "base/contract/fake/fake_provider.h"
 #include "base/db/nurvdb_inventory.h"
 #include "base/db/nurvdb_users.h"
+#include "api/resource/details.h"
+#include "base/contract/rbill.h"
+#include "error/nerr.h"
 
 namespace nurv::api::resource {
 namespace {
@@ -151,6 +154,112 @@ TEST_F(ResourceApiPg, KindRowsReadTheirDetail) {
   ASSERT_EQ(facets["code"], 0);
   EXPECT_EQ(facets["data"]["instanceFamilies"], json::array({"alb"}));
   EXPECT_EQ(facets["data"]["accounts"][0]["accountName"], "current name");
+}
+
+base::Amount Amt(double total) {
+  base::Amount a;
+  a.Total = total;
+  return a;
+}
+
+// A bill of the month with the given charge items (code, name, payment).
+base::RBillList Bills(std::vector<std::tuple<std::string, std::string, double>> items) {
+  auto bill = std::make_shared<base::RBill>();
+  bill->Bill.Granularity = "monthly";
+  bill->Bill.Currency = "USD";
+  double sum = 0;
+  for (auto& [code, name, pay] : items) {
+    auto item = std::make_shared<base::ChargeItem>();
+    item->Code = code;
+    item->Name = name;
+    item->Bill.Currency = "USD";
+    item->Bill.Price = Amt(pay);
+    item->Bill.Invoice.Curr = Amt(pay);
+    item->Bill.Payment.Curr = Amt(pay);
+    sum += pay;
+    bill->ChargeItems.push_back(std::move(item));
+  }
+  bill->Bill.Price = Amt(sum);
+  bill->Bill.Payment.Curr = Amt(sum);
+  return base::RBillList{bill};
+}
+
+TEST_F(ResourceApiPg, ServerDetailSplitsItsCost) {
+  auto fake = base::FakeProvider::Of("AlibabaCloud");
+  fake->OnListRBills = [](const base::ReqMeta&, const base::Account&, const base::ListRBillsReq& req)
+      -> Result<base::RBillList> {
+    if (req.Nrn.ends_with(":i-1")) return Bills({{"InstanceType", "实例", 10}, {"InternetOut", "", 3}, {"x", "公网流量", 2}});
+    if (req.Nrn.ends_with(":d-1")) return Bills({{"Storage", "", 4}});
+    if (req.Nrn.ends_with(":eip-1")) return Bills({{"Bandwidth", "", 1}});
+    return base::RBillList{};
+  };
+  base::ScopedProvider registered(fake);
+  acc = NewAccount(owner, "AlibabaCloud", "ali");
+  auto server = Row("i-1", base::kInvCompute);
+  server.NRN = "nurv:" + owner + ":AlibabaCloud:" + acc + "::ecs:cn-hangzhou::::i-1";
+  server.Detail.text = R"({"attr":[{"key":"InternetChargeType","value":"PayByTraffic"}]})";
+  Replace({server}, base::kInvCompute);
+  auto disk = Row("d-1", base::kInvVolume);
+  disk.AttachedTo = "i-1";
+  disk.SizeGB = 40;
+  disk.Detail.text = R"({"isSystem":true,"serialNumber":"sn-1"})";
+  Replace({disk}, base::kInvVolume);
+  auto eip = Row("eip-1", base::kInvEip);
+  eip.AttachedTo = "i-1";
+  eip.PublicIp = "1.2.3.4";
+  Replace({eip}, base::kInvEip);
+  Serve(RegisterHandlers);
+
+  auto got = Post("/servers/detail", owner, json{{"id", server.GenId()}}.dump());
+  ASSERT_EQ(got["code"], 0) << got.dump();
+  const auto& d = got["data"];
+  EXPECT_EQ(d["computeCost"]["payment"], 10);
+  EXPECT_EQ(d["diskCost"]["payment"], 4);
+  EXPECT_EQ(d["netCost"]["payment"], 6);  // 3 + 2 of the instance, 1 of the address
+  EXPECT_EQ(d["netCost"]["chargeItems"].size(), 3u);
+  EXPECT_EQ(d["totalCost"]["payment"], 20);
+  EXPECT_TRUE(d["totalCost"]["chargeItems"].empty());
+  EXPECT_EQ(d["currency"], "USD");
+  EXPECT_EQ(d["netChargeType"], "PayByTraffic");
+  EXPECT_EQ(d["hasEip"], true);
+  ASSERT_EQ(d["disks"].size(), 1u);
+  EXPECT_EQ(d["disks"][0]["serialNumber"], "sn-1");
+  EXPECT_EQ(d["disks"][0]["isSystem"], true);
+  EXPECT_EQ(d["trendMetricIds"]["cpu"], "acs_ecs_dashboard::CPUUtilization");
+  // The attached disk's NRN is built from the account and the server's owner.
+  bool asked = false;
+  for (const auto& call : fake->CallsOf("ListRBills")) {
+    asked = asked || call.Request.find("nurv:" + owner + ":AlibabaCloud:" + acc + "::yundisk:us-east-1::::d-1") !=
+                         std::string::npos;
+  }
+  EXPECT_TRUE(asked);
+
+  auto disk_detail = Post("/disks/detail", owner, json{{"id", disk.GenId()}}.dump());
+  EXPECT_EQ(disk_detail["data"]["cost"]["payment"], 4);
+  EXPECT_EQ(disk_detail["data"]["cost"]["discountRate"], 1);
+
+  // Refusals: no id, another user's row, a row of another kind.
+  const auto bad = nerr::BadRequest().Code();
+  EXPECT_EQ(Post("/servers/detail", owner, "{}")["code"], bad);
+  EXPECT_EQ(Post("/servers/detail", other, json{{"id", server.GenId()}}.dump())["code"], bad);
+  EXPECT_EQ(Post("/servers/detail", owner, json{{"id", disk.GenId()}}.dump())["code"], bad);
+  EXPECT_EQ(Post("/disks/detail", owner, json{{"id", server.GenId()}}.dump())["code"], bad);
+}
+
+TEST(ResourceCostSplit, NetworkItemsAndBuiltNames) {
+  struct Case {
+    std::string code, name;
+    bool network;
+  } cases[] = {{"bandwidth", "x", false}, {"InternetOut", "", true}, {"x", "公网流量", true},
+               {"Bandwidth", "", true},   {"y", "带宽", true},         {"InternetOutX", "", false}};
+  for (const auto& c : cases) EXPECT_EQ(isNetworkChargeItem(c.code, c.name), c.network) << c.code << c.name;
+  base::Account a;
+  a.UserId = "U";
+  a.Type = "AlibabaCloud";
+  a.Id = "A";
+  EXPECT_EQ(buildResourceNrn(a, "", "yundisk", "cn-hangzhou", "d-1"), "nurv:U:AlibabaCloud:A::yundisk:cn-hangzhou::::d-1");
+  EXPECT_EQ(buildResourceNrn(a, "", "", "cn-hangzhou", "d-1"), "");
+  EXPECT_EQ(buildResourceNrn(a, "", "yundisk", "cn-hangzhou", ""), "");
 }
 
 }  // namespace
