@@ -1,6 +1,7 @@
 #include "api/resource/details.h"
 
 #include "api/resource/lists.h"
+#include "api/resource/rows.h"
 #include "api/resource/shared.h"
 #include "api/util/route.h"
 #include "base/alloc/nrn.h"
@@ -222,27 +223,16 @@ std::string attrOf(const std::vector<base::Attribute>& attrs, std::string_view k
   return {};
 }
 
-// A stored detail document's object member decoded as T; none when absent
-// or not decodable.
 template <class T>
 std::optional<T> DetailMember(const base::ResourceInventory& row, std::string_view key) {
-  if (row.Detail.text.empty()) return std::nullopt;
-  auto doc = common::JsonDoc::Parse(row.Detail.text);
-  if (!doc || !doc->root().IsObject()) return std::nullopt;
-  auto v = doc->root().Find(key);
-  if (!v.valid() || !v.IsObject()) return std::nullopt;
-  T out{};
-  if (!common::ReadJson(v, out)) return std::nullopt;
+  std::optional<T> out;
+  DetailReader(row.Detail.text).Record(key, out);
   return out;
 }
 
 int64_t DetailInt(const base::ResourceInventory& row, std::string_view key, int64_t fallback) {
-  if (row.Detail.text.empty()) return fallback;
-  auto doc = common::JsonDoc::Parse(row.Detail.text);
-  if (!doc || !doc->root().IsObject()) return fallback;
-  auto v = doc->root().Find(key);
-  if (!v.valid() || !v.IsNumber()) return fallback;
-  return v.type() == common::JsonIn::Type::Double ? static_cast<int64_t>(v.GetDouble()) : v.GetInt();
+  DetailReader(row.Detail.text).Int(key, fallback);
+  return fallback;
 }
 
 std::string BuiltNrn(const Loaded& l, const std::map<std::string, std::string, std::less<>>& table,
@@ -305,10 +295,7 @@ Status getServerDetail(const Handler& h, util::Call& c, const DetailReq& req, Se
       disk.Category = row.Category;
       disk.IsSystem = row.IsSystem;
       disk.Device = row.Device;
-      if (auto doc = common::JsonDoc::Parse(child.Detail.text.empty() ? "{}" : child.Detail.text);
-          doc && doc->root().IsObject()) {
-        if (auto sn = doc->root().Find("serialNumber"); sn.valid() && sn.IsString()) disk.SerialNumber = sn.GetString();
-      }
+      DetailReader(child.Detail.text).Str("serialNumber", disk.SerialNumber);
       disk.Cost = resourceComponentCost(
           c.meta, l->account, *l->provider,
           buildResourceNrn(l->account, owner, TableValue(diskBillServiceCodes(), l->account.Type), child.RegionCode,

@@ -5,6 +5,7 @@
 
 #include "api/resource/details.h"
 #include "api/resource/lists.h"
+#include "api/resource/stats.h"
 #include "api/resource/shared.h"
 #include "api/util/route.h"
 #include "error/nerr.h"
@@ -64,23 +65,23 @@ void RegisterHandlers(const global::NurvEntries& entries, http::Router& router) 
   List<ListInventoryServersResp>(routes, h, "/servers", "List servers", listInventoryServers);
   List<ListInventoryDatabasesResp>(routes, h, "/databases", "List databases", listInventoryDatabases);
   Detail<DatabaseDetailResp>(routes, h, "/databases/detail", "Database detail", getDatabaseDetail);
-  NotBuilt(routes, "GET", Path("/databases/stats"), "Database statistics");
+  Get<base::ServerStatsResp>(routes, h, "/databases/stats", "Database statistics", getDatabaseStats);
   List<ListInventoryLbsResp>(routes, h, "/loadbalancers", "List load balancers", listInventoryLbs);
-  NotBuilt(routes, "GET", Path("/loadbalancers/stats"), "Load balancer statistics");
+  Get<base::ServerStatsResp>(routes, h, "/loadbalancers/stats", "Load balancer statistics", getLbStats);
   Detail<LbDetailResp>(routes, h, "/loadbalancers/detail", "Load balancer detail", getLbDetail);
   List<ListInventoryDisksResp>(routes, h, "/disks", "List disks", listInventoryDisks);
-  NotBuilt(routes, "GET", Path("/disks/stats"), "Disk statistics");
+  Get<base::ServerStatsResp>(routes, h, "/disks/stats", "Disk statistics", getDiskStats);
   Detail<DiskDetailResp>(routes, h, "/disks/detail", "Disk detail", getDiskDetail);
   List<ListInventoryEipsResp>(routes, h, "/eips", "List elastic IPs", listInventoryEips);
-  NotBuilt(routes, "GET", Path("/eips/stats"), "Elastic IP statistics");
+  Get<base::ServerStatsResp>(routes, h, "/eips/stats", "Elastic IP statistics", getEipStats);
   Detail<EipDetailResp>(routes, h, "/eips/detail", "Elastic IP detail", getEipDetail);
   List<ListInventoryNatsResp>(routes, h, "/nats", "List NAT gateways", listInventoryNats);
-  NotBuilt(routes, "GET", Path("/nats/stats"), "NAT gateway statistics");
+  Get<base::ServerStatsResp>(routes, h, "/nats/stats", "NAT gateway statistics", getNatStats);
   Detail<NatDetailResp>(routes, h, "/nats/detail", "NAT gateway detail", getNatDetail);
   List<ListInventoryOssResp>(routes, h, "/oss", "List buckets", listInventoryOss);
-  NotBuilt(routes, "GET", Path("/oss/stats"), "Bucket statistics");
+  Get<base::ServerStatsResp>(routes, h, "/oss/stats", "Bucket statistics", getOssStats);
   Detail<OssDetailResp>(routes, h, "/oss/detail", "Bucket detail", getOssDetail);
-  NotBuilt(routes, "GET", Path("/servers/stats"), "Server statistics");
+  Get<base::ServerStatsResp>(routes, h, "/servers/stats", "Server statistics", getServerStats);
   Detail<ServerDetailResp>(routes, h, "/servers/detail", "Server detail", getServerDetail);
   Get<base::ListResourceSummaryResp>(routes, h, "/summary", "Resource summary", listResourceSummary);
   Get<base::InventoryFacetsResp>(routes, h, "/facets", "Inventory facets", getInventoryFacets);

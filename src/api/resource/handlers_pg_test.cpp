@@ -8,7 +8,9 @@
 #include "base/contract/fake/fake_provider.h"
 #include "base/db/nurvdb_inventory.h"
 #include "base/db/nurvdb_users.h"
+#include "common/zoned_time.h"
 #include "api/resource/details.h"
+#include "api/resource/stats.h"
 #include "base/contract/rbill.h"
 #include "error/nerr.h"
 
@@ -244,6 +246,98 @@ TEST_F(ResourceApiPg, ServerDetailSplitsItsCost) {
   EXPECT_EQ(Post("/servers/detail", other, json{{"id", server.GenId()}}.dump())["code"], bad);
   EXPECT_EQ(Post("/servers/detail", owner, json{{"id", disk.GenId()}}.dump())["code"], bad);
   EXPECT_EQ(Post("/disks/detail", owner, json{{"id", server.GenId()}}.dump())["code"], bad);
+}
+
+TEST(ResourceStats, BandsBytesAndCounts) {
+  EXPECT_EQ(UtilBand(20), 1);
+  EXPECT_EQ(UtilBand(100), 4);
+  EXPECT_EQ(UtilBand(-3), 0);
+  EXPECT_EQ(UtilBand(19.99), 0);
+  EXPECT_EQ(WholeGiB(1073741823), 0);
+  EXPECT_EQ(WholeGiB(1073741824), 1);
+  auto sorted = sortedCounts({{"a", 1}, {"b", 3}, {"c", 2}});
+  ASSERT_EQ(sorted.size(), 3u);
+  EXPECT_EQ(sorted[0].Label, "b");
+  EXPECT_EQ(sorted[2].Label, "a");
+}
+
+TEST_F(ResourceApiPg, StatisticsCards) {
+  std::vector<base::ResourceInventory> servers;
+  for (int i = 0; i < 3; ++i) {
+    auto r = Row("i-" + std::to_string(i), base::kInvCompute);
+    r.Active = i != 2;
+    r.CpuCores = 2;
+    r.SyncedAt = common::ZonedTime::DateUtc(2024, 5, 1).ToTime();
+    base::ServerMetricsSnapshot m;
+    m.CpuUtil = base::UsageUtil{};
+    m.CpuUtil->Available = true;
+    m.CpuUtil->P95 = 5 + 40.0 * i;  // 5, 45, 85
+    m.MemUtil = base::UsageUtil{};
+    m.MemUtil->Available = true;
+    m.MemUtil->P95 = 90 - 30.0 * i;  // 90, 60, 30
+    r.Metrics = m;
+    servers.push_back(std::move(r));
+  }
+  Replace(servers, base::kInvCompute);
+  auto orphan = Row("d-free", base::kInvVolume);
+  orphan.SizeGB = 10;
+  auto attached = Row("d-data", base::kInvVolume);
+  attached.AttachedTo = "i-0";
+  attached.SizeGB = 20;
+  auto system = Row("d-sys", base::kInvVolume);
+  system.AttachedTo = "i-0";
+  system.SizeGB = 40;
+  system.Detail.text = R"({"isSystem":true,"category":"ssd"})";
+  Replace({orphan, attached, system}, base::kInvVolume);
+  std::vector<base::ResourceInventory> buckets;
+  for (auto [name, bytes] : {std::pair<std::string, int64_t>{"b1", 1073741823}, {"b2", 1}}) {
+    auto b = Row(name, base::kInvOss);
+    b.Detail.text = R"({"storageBytes":)" + std::to_string(bytes) + "}";
+    b.Flags = {"bucketPublic"};
+    buckets.push_back(std::move(b));
+  }
+  Replace(buckets, base::kInvOss);
+  Serve(RegisterHandlers);
+
+  auto get = [&](const std::string& kind) {
+    auto j = Json(Send("GET", "/v1/nurv/prov/resources/" + kind + "/stats", owner));
+    EXPECT_EQ(j["code"], 0) << j.dump();
+    return j["data"];
+  };
+  auto s = get("servers");
+  EXPECT_EQ(s["total"], 3);
+  EXPECT_EQ(s["running"], 2);
+  EXPECT_EQ(s["cpuCores"], 6);
+  EXPECT_EQ(s["cpuBands"], json::array({1, 0, 1, 0, 1}));
+  EXPECT_EQ(s["memBands"], json::array({0, 1, 0, 1, 1}));
+  EXPECT_EQ(s["avgCpu"], 45);
+  EXPECT_EQ(s["signals"]["lowCpuCount"], 1);
+  EXPECT_EQ(s["signals"]["highMemName"], "i-0");
+  EXPECT_EQ(s["signals"]["stoppedNames"], json::array({"i-2"}));
+  EXPECT_EQ(s["signals"]["orphanDiskCount"], 1);
+  EXPECT_EQ(s["scatter"].size(), 3u);
+  EXPECT_EQ(s["distribution"]["charge"][0]["label"], "-");
+  EXPECT_EQ(s["currency"], "USD");
+  const std::string synced = s["syncedAt"];
+  EXPECT_EQ(common::ParseTimeLayout(common::TimeLayout::kRfc3339, synced)->time.ToTime(),
+            common::ZonedTime::DateUtc(2024, 5, 1).ToTime())
+      << synced;
+
+  auto d = get("disks");
+  EXPECT_EQ(d["total"], 2);  // the attached system disk is left out
+  EXPECT_EQ(d["running"], 1);
+  EXPECT_EQ(d["totalDiskGB"], 30);
+  EXPECT_EQ(d["signals"]["orphanDiskCount"], 1);
+
+  auto o = get("oss");
+  EXPECT_EQ(o["totalDiskGB"], 1);  // the bytes are summed before the shift
+  EXPECT_EQ(o["signals"]["idleEipCount"], 2);
+
+  auto e = get("eips");  // no rows: every key present, bands zero
+  EXPECT_EQ(e["total"], 0);
+  EXPECT_TRUE(e["distribution"]["bandwidth"].is_array());
+  EXPECT_EQ(e["cpuBands"], json::array({0, 0, 0, 0, 0}));
+  EXPECT_TRUE(e["scatter"].is_array());
 }
 
 TEST(ResourceCostSplit, NetworkItemsAndBuiltNames) {

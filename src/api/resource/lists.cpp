@@ -95,6 +95,36 @@ std::vector<CategoryCodes> SummaryCodes(std::string_view type) {
 
 }  // namespace
 
+std::optional<double> categoryBillCost(const base::ReqMeta& meta, const base::Account& account,
+                                       base::Provider& provider, const CodeList& codes, const CodeList& families,
+                                       std::string_view month, const paymentConv& pc) {
+  if (codes.empty()) return std::nullopt;
+  base::ListABillReq req;
+  req.Query.Granularity = "monthly";
+  req.Query.GroupBy = "service";
+  req.Query.TimePeriod = common::TimePeriod{std::string(month), std::string(month)};
+  req.ToCurrency = pc.userCurrency;
+  base::Dimension service;
+  service.Key = "service_code";
+  service.Values = codes;
+  req.Query.Includes.Dimensions.push_back(std::move(service));
+  if (!families.empty()) {
+    base::Dimension family;
+    family.Key = "productfamily";
+    family.Values = families;
+    req.Query.Includes.Dimensions.push_back(std::move(family));
+  }
+  auto bills = provider.ListBills(meta, account, req);
+  if (!bills || bills->empty()) return std::nullopt;
+  base::ApplyExchange(*bills, pc.exSet, pc.userCurrency);
+  return base::Bill::TotalOf(bills->front().Bill.Payment.Curr);
+}
+
+std::string PrevMonth(const common::ZonedTime& now) {
+  const auto cal = now.Calendar();
+  return common::ZonedTime::DateUtc(cal.year, cal.month - 1, 1).MonthText();
+}
+
 Status listResourceSummary(const Handler& h, util::Call& c, base::ListResourceSummaryResp& resp) {
   const std::string user = CallerId(c);
   auto aggs = base::SummarizeResourceInventoryByType(*h.nurvDB, user);
@@ -125,8 +155,7 @@ Status listResourceSummary(const Handler& h, util::Call& c, base::ListResourceSu
   if (!with_rows) return Fail(with_rows.error());
   const auto now = common::ZonedTime::Now();
   const std::string month = common::TimeToLayoutMonth(now);
-  const auto cal = now.Calendar();
-  const std::string prev = common::ZonedTime::DateUtc(cal.year, cal.month - 1, 1).MonthText();
+  const std::string prev = PrevMonth(now);
   for (const auto& account : *accounts) {
     if (!with_rows->contains(account.Id)) continue;
     auto provider = base::GetProvider(account.Type);
@@ -135,27 +164,10 @@ Status listResourceSummary(const Handler& h, util::Call& c, base::ListResourceSu
     for (const std::string* m : {&month, &prev}) {
       for (const auto& cc : codes) {
         if (cc.codes.empty()) continue;
-        base::ListABillReq req;
-        req.Query.Granularity = "monthly";
-        req.Query.GroupBy = "service";
-        req.Query.TimePeriod = common::TimePeriod{*m, *m};
-        req.ToCurrency = currency;
-        base::Dimension service;
-        service.Key = "service_code";
-        service.Values = cc.codes;
-        req.Query.Includes.Dimensions.push_back(std::move(service));
-        if (!cc.families.empty()) {
-          base::Dimension family;
-          family.Key = "productfamily";
-          family.Values = cc.families;
-          req.Query.Includes.Dimensions.push_back(std::move(family));
-        }
-        auto bills = provider->ListBills(c.meta, account, req);
-        if (!bills || bills->empty()) continue;
-        base::ApplyExchange(*bills, pc.exSet, currency);
+        auto total = categoryBillCost(c.meta, account, *provider, cc.codes, cc.families, *m, pc);
+        if (!total) continue;
         auto& it = item(cc.category);
-        double total = base::Bill::TotalOf(bills->front().Bill.Payment.Curr);
-        (m == &month ? it.Cost : it.CostPrev) += total;
+        (m == &month ? it.Cost : it.CostPrev) += *total;
         it.Currency = currency;
       }
     }

@@ -169,55 +169,39 @@ void InventoryLbV2::Describe(common::RecordBuilder<InventoryLbV2>& b) {
   NURV_EMBED(b, Tail);
 }
 
+DetailReader::DetailReader(std::string_view text) {
+  if (text.empty()) return;
+  if (auto doc = common::JsonDoc::Parse(text); doc && doc->root().IsObject()) doc_ = std::move(*doc);
+}
+
+common::JsonIn DetailReader::Find(std::string_view key) const {
+  return doc_ ? doc_->root().Find(key) : common::JsonIn();
+}
+
+void DetailReader::Str(std::string_view key, std::string& out) const {
+  auto v = Find(key);
+  if (v.valid() && v.IsString()) out = v.GetString();
+}
+
+void DetailReader::Int(std::string_view key, int64_t& out) const {
+  auto v = Find(key);
+  if (!v.valid() || !v.IsNumber()) return;
+  out = v.type() == common::JsonIn::Type::Double ? static_cast<int64_t>(v.GetDouble()) : v.GetInt();
+}
+
+void DetailReader::Bool(std::string_view key, bool& out) const {
+  auto v = Find(key);
+  if (!v.valid()) return;
+  if (v.type() == common::JsonIn::Type::Bool) out = v.GetBool();
+  if (v.IsString()) out = v.GetString() == "true";
+}
+
 std::string SyncedText(const common::Time& t) {
   if (t == common::Time{}) return {};
   return common::ZonedTime::Unix(common::ZonedTime::FromTime(t).UnixSec()).Rfc3339Nano();
 }
 
 namespace {
-
-// Reads keys of a stored detail document; a document that is not JSON
-// reads as empty, and a key of another type than asked reads as absent.
-class Detail {
- public:
-  explicit Detail(std::string_view text) {
-    if (text.empty()) return;
-    if (auto doc = common::JsonDoc::Parse(text); doc && doc->root().IsObject()) doc_ = std::move(*doc);
-  }
-  common::JsonIn Find(std::string_view key) const {
-    return doc_ ? doc_->root().Find(key) : common::JsonIn();
-  }
-  void Str(std::string_view key, std::string& out) const {
-    auto v = Find(key);
-    if (v.valid() && v.IsString()) out = v.GetString();
-  }
-  void Int(std::string_view key, int64_t& out) const {
-    auto v = Find(key);
-    if (!v.valid() || !v.IsNumber()) return;
-    if (v.type() == common::JsonIn::Type::Double) {
-      out = static_cast<int64_t>(v.GetDouble());
-    } else {
-      out = v.GetInt();
-    }
-  }
-  // A boolean, or a text "true"/"false".
-  void Bool(std::string_view key, bool& out) const {
-    auto v = Find(key);
-    if (!v.valid()) return;
-    if (v.type() == common::JsonIn::Type::Bool) out = v.GetBool();
-    if (v.IsString()) out = v.GetString() == "true";
-  }
-  template <class T>
-  void Record(std::string_view key, std::optional<T>& out) const {
-    auto v = Find(key);
-    if (!v.valid() || !v.IsObject()) return;
-    T t{};
-    if (common::ReadJson(v, t)) out = std::move(t);
-  }
-
- private:
-  std::optional<common::JsonDoc> doc_;
-};
 
 const std::string& RegionName(const base::ResourceInventory& r) {
   return r.RegionName.empty() ? r.RegionCode : r.RegionName;
@@ -261,7 +245,7 @@ InventoryServerV2 ServerRow(const base::ResourceInventory& r, const paymentConv&
 
 InventoryDatabaseV2 DatabaseRow(const base::ResourceInventory& r, const paymentConv& pc) {
   auto out = Base<InventoryDatabaseV2>(r, pc);
-  Detail d(r.Detail.text);
+  DetailReader d(r.Detail.text);
   out.Nrn = r.NRN;
   out.NativeId = r.NativeId;
   out.Name = r.Name;
@@ -285,7 +269,7 @@ InventoryDatabaseV2 DatabaseRow(const base::ResourceInventory& r, const paymentC
 
 InventoryDiskV2 DiskRow(const base::ResourceInventory& r, const paymentConv& pc) {
   auto out = Base<InventoryDiskV2>(r, pc);
-  Detail d(r.Detail.text);
+  DetailReader d(r.Detail.text);
   out.NativeId = r.NativeId;
   out.Name = r.Name;
   d.Str("category", out.Category);
@@ -304,7 +288,7 @@ InventoryDiskV2 DiskRow(const base::ResourceInventory& r, const paymentConv& pc)
 
 InventoryEipV2 EipRow(const base::ResourceInventory& r, const paymentConv& pc) {
   auto out = Base<InventoryEipV2>(r, pc);
-  Detail d(r.Detail.text);
+  DetailReader d(r.Detail.text);
   out.NativeId = r.NativeId;
   out.Name = r.Name;
   out.PublicIp = r.PublicIp;
@@ -322,7 +306,7 @@ InventoryEipV2 EipRow(const base::ResourceInventory& r, const paymentConv& pc) {
 
 InventoryNatV2 NatRow(const base::ResourceInventory& r, const paymentConv& pc) {
   auto out = Base<InventoryNatV2>(r, pc);
-  Detail d(r.Detail.text);
+  DetailReader d(r.Detail.text);
   out.NativeId = r.NativeId;
   out.Name = r.Name;
   d.Str("natType", out.NatType);
@@ -342,7 +326,7 @@ InventoryNatV2 NatRow(const base::ResourceInventory& r, const paymentConv& pc) {
 
 InventoryOssV2 OssRow(const base::ResourceInventory& r, const paymentConv& pc) {
   auto out = Base<InventoryOssV2>(r, pc);
-  Detail d(r.Detail.text);
+  DetailReader d(r.Detail.text);
   out.NativeId = r.NativeId;
   out.Name = r.Name;
   d.Str("storageClass", out.StorageClass);
@@ -366,7 +350,7 @@ InventoryOssV2 OssRow(const base::ResourceInventory& r, const paymentConv& pc) {
 
 InventoryLbV2 LbRow(const base::ResourceInventory& r, const paymentConv& pc) {
   auto out = Base<InventoryLbV2>(r, pc);
-  Detail d(r.Detail.text);
+  DetailReader d(r.Detail.text);
   out.Nrn = r.NRN;
   out.NativeId = r.NativeId;
   out.Name = r.Name;

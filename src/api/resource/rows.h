@@ -10,6 +10,7 @@
 #include "base/core/api_resp.h"
 #include "base/db/inventory_api.h"
 #include "base/db/inventory_record.h"
+#include "common/json_in.h"
 #include "common/record.h"
 
 namespace nurv::api::resource {
@@ -120,6 +121,30 @@ struct InventoryLbV2 {
   RowGroup Group;
   RowTail Tail;
   static void Describe(common::RecordBuilder<InventoryLbV2>& b);
+};
+
+// Reads keys of a stored detail document; a document that is not a JSON
+// object reads as empty, and a key of another type than asked as absent
+// (the out value is left as it is).
+class DetailReader {
+ public:
+  explicit DetailReader(std::string_view text);
+  common::JsonIn Find(std::string_view key) const;
+  void Str(std::string_view key, std::string& out) const;
+  void Int(std::string_view key, int64_t& out) const;
+  // A boolean, or the text "true"/"false".
+  void Bool(std::string_view key, bool& out) const;
+  // An object member decoded as T; left unset when absent or not decodable.
+  template <class T>
+  void Record(std::string_view key, std::optional<T>& out) const {
+    auto v = Find(key);
+    if (!v.valid() || !v.IsObject()) return;
+    T t{};
+    if (common::ReadJson(v, t)) out = std::move(t);
+  }
+
+ private:
+  std::optional<common::JsonDoc> doc_;
 };
 
 // RFC 3339 to the second in the process zone; empty for the zero time.
