@@ -5,6 +5,7 @@
 
 #include "api/resource/details.h"
 #include "api/resource/lists.h"
+#include "api/resource/metrics.h"
 #include "api/resource/stats.h"
 #include "api/resource/shared.h"
 #include "api/util/route.h"
@@ -35,14 +36,6 @@ void Detail(util::Routes& routes, const std::shared_ptr<const Handler>& h, std::
       .Handle([h, fn](util::Call& c, const DetailReq& req, Resp& resp) -> Status { return fn(*h, c, req, resp); });
 }
 
-// Routes whose work is not built yet answer a coded system error saying so.
-void NotBuilt(util::Routes& routes, std::string_view method, std::string path, std::string summary) {
-  routes.Route<util::NoBody, util::OwnAnswerResp>(method, path, summary)
-      .Handle([summary](util::Call&, const util::NoBody&, util::OwnAnswerResp&) -> Status {
-        return Fail(nerr::SysError(Error::Plain(summary + ": not built yet")));
-      });
-}
-
 template <class Resp, class F>
 void Get(util::Routes& routes, const std::shared_ptr<const Handler>& h, std::string_view tail, std::string summary,
          F fn) {
@@ -57,11 +50,26 @@ void RegisterHandlers(const global::NurvEntries& entries, http::Router& router) 
   util::Routes routes(router, util::RouteEnv::From(entries), "resource");
 
   const std::string acc = "/v1/nurv/prov/account/:accountId/resource";
-  NotBuilt(routes, "GET", acc + "/servers/v2", "List account servers");
-  NotBuilt(routes, "GET", acc + "/metrics/meta/:serviceCode", "List resource metrics");
-  NotBuilt(routes, "POST", acc + "/metrics/v2", "Resource metric series");
-  NotBuilt(routes, "POST", acc + "/metrics/last/v2", "Latest resource metrics");
-  NotBuilt(routes, "GET", "/v1/nurv/prov/resource/servers/accounts", "List server accounts");
+  routes.GET<util::NoBody, base::ListAccountServersRespV2>(acc + "/servers/v2", "List account servers")
+      .Handle([h](util::Call& c, const util::NoBody&, base::ListAccountServersRespV2& resp) -> Status {
+        return listAccountServersV2(*h, c, resp);
+      });
+  routes.GET<util::NoBody, base::ListResourceMetricsMetaResp>(acc + "/metrics/meta/:serviceCode", "List resource metrics")
+      .Handle([h](util::Call& c, const util::NoBody&, base::ListResourceMetricsMetaResp& resp) -> Status {
+        return listResourceMetricsMetaV2(*h, c, resp);
+      });
+  routes.POST<base::GetResourceMetricsReqV2, base::GetResourceMetricsRespV2>(acc + "/metrics/v2", "Resource metric series")
+      .Handle([h](util::Call& c, const base::GetResourceMetricsReqV2& req, base::GetResourceMetricsRespV2& resp)
+                  -> Status { return getResourceMetricsV2(*h, c, req, resp); });
+  routes
+      .POST<base::GetResourceMetricsLastReqV2, base::GetResourceMetricsLastRespV2>(acc + "/metrics/last/v2",
+                                                                                  "Latest resource metrics")
+      .Handle([h](util::Call& c, const base::GetResourceMetricsLastReqV2& req,
+                  base::GetResourceMetricsLastRespV2& resp) -> Status { return getResourceMetricsLastV2(*h, c, req, resp); });
+  routes.GET<util::NoBody, ListProvServerAccountResp>("/v1/nurv/prov/resource/servers/accounts", "List server accounts")
+      .Handle([h](util::Call& c, const util::NoBody&, ListProvServerAccountResp& resp) -> Status {
+        return listProvServerAccounts(*h, c, resp);
+      });
   List<ListInventoryServersResp>(routes, h, "/servers", "List servers", listInventoryServers);
   List<ListInventoryDatabasesResp>(routes, h, "/databases", "List databases", listInventoryDatabases);
   Detail<DatabaseDetailResp>(routes, h, "/databases/detail", "Database detail", getDatabaseDetail);

@@ -11,6 +11,7 @@
 #include "common/zoned_time.h"
 #include "api/resource/details.h"
 #include "api/resource/stats.h"
+#include "api/resource/metrics.h"
 #include "base/contract/rbill.h"
 #include "error/nerr.h"
 
@@ -338,6 +339,72 @@ TEST_F(ResourceApiPg, StatisticsCards) {
   EXPECT_TRUE(e["distribution"]["bandwidth"].is_array());
   EXPECT_EQ(e["cpuBands"], json::array({0, 0, 0, 0, 0}));
   EXPECT_TRUE(e["scatter"].is_array());
+}
+
+TEST_F(ResourceApiPg, DemonstrationMetricsAndAccountRoutes) {
+  base::Account mock;
+  mock.UserId = owner;
+  mock.Type = "NoSuchProviderType";
+  mock.Name = "demo";
+  mock.Source = "Mock";
+  ASSERT_TRUE(base::CreateAccount(*nurv, mock));
+  auto fake = base::FakeProvider::Of("AlibabaCloud");
+  fake->OnIsAccountServerSupported = [](const base::ReqMeta&) { return base::AccountServerSupport{true, "ecs", "ECS"}; };
+  base::ScopedProvider registered(fake);
+  const std::string ali = NewAccount(owner, "AlibabaCloud", "ali");
+  Serve(RegisterHandlers);
+  const std::string base = "/v1/nurv/prov/account/" + mock.Id + "/resource";
+
+  auto series = Json(Send("POST", base + "/metrics/v2", owner,
+                          R"({"nrn":"i-demo01","id":"MOCK::CPUUtilization","timePeriod":)"
+                          R"({"start":"2024-05-01T00:00:00Z","end":"2024-05-01T01:00:00Z"}})"));
+  ASSERT_EQ(series["code"], 0) << series.dump();
+  const auto& points = series["data"]["set"]["metricsList"][0]["values"];
+  EXPECT_EQ(points, json::array({36.53, 37.72}));
+  auto month = Json(Send("POST", base + "/metrics/v2", owner,
+                         R"({"nrn":"nurv:u:t:a::ecs:r::::i-demo01","id":"AWS/EC2::NetworkOut","timePeriod":)"
+                         R"({"start":"2024-05-01T00:00:00Z","end":"2024-06-10T00:00:00Z"}})"));
+  ASSERT_EQ(month["code"], 0) << month.dump().substr(0, 300);
+  EXPECT_EQ(month["data"]["set"]["unit"], "bytes");
+  EXPECT_EQ(month["data"]["set"]["metricsList"][0]["key"], "i-demo01");
+  EXPECT_EQ(month["data"]["set"]["metricsList"][0]["values"].size(), 744u);
+  auto same = Json(Send("POST", base + "/metrics/v2", owner,
+                        R"({"nrn":"x","id":"cpu","timePeriod":{"start":"2024-05-01T00:00:00Z","end":"2024-05-01T00:00:00Z"}})"));
+  EXPECT_EQ(same["code"], nerr::BadRequest().Code());
+
+  auto last = Json(Send("POST", "/v1/nurv/prov/account/unknown/resource/metrics/last/v2", owner, R"({"nrn":"x"})"));
+  EXPECT_EQ(last["code"], 0);
+  EXPECT_EQ(last["data"]["metrics"], json::array());
+  auto mock_last = Json(Send("POST", base + "/metrics/last/v2", owner, R"({"nrn":"i-demo01","metricsId":"mem"})"));
+  ASSERT_EQ(mock_last["data"]["metrics"].size(), 1u);
+  EXPECT_EQ(mock_last["data"]["metrics"][0]["provider"], "MOCK");
+  auto meta = Json(Send("GET", base + "/metrics/meta/ignored", owner));
+  ASSERT_EQ(meta["data"]["list"].size(), 5u);
+  auto user = base::GetUserById(*nurv, owner);
+  ASSERT_TRUE(user);
+  EXPECT_EQ(meta["data"]["list"][1]["name"], user->Language == "en" ? "Memory utilization" : "内存利用率");
+  // The demonstration account's type has no adapter: its server list is 2006.
+  EXPECT_EQ(Json(Send("GET", base + "/servers/v2", owner))["code"], nerr::BadProvider().Code());
+
+  // Accounts without an adapter set 2006; the list still holds the others.
+  auto accounts = Json(Send("GET", "/v1/nurv/prov/resource/servers/accounts", owner));
+  EXPECT_EQ(accounts["code"], nerr::BadProvider().Code());
+  ASSERT_EQ(accounts["data"]["list"].size(), 1u);
+  EXPECT_EQ(accounts["data"]["list"][0]["accountId"], ali);
+}
+
+TEST_F(ResourceApiPg, EveryRouteIsDescribedAndServedInDemoMode) {
+  Serve(RegisterHandlers, /*demo=*/true);
+  auto docs = ApiDocs();
+  size_t described = 0;
+  for (const auto& [path, methods] : docs["paths"].items()) {
+    if (path.find("/resource") != std::string::npos) described += methods.size();
+  }
+  EXPECT_EQ(described, 28u);
+  EXPECT_EQ(Routes().size(), 28u);
+  // Read-only routes carry no demo guard.
+  EXPECT_EQ(Post("/servers", owner)["code"], 0);
+  EXPECT_EQ(Json(Send("GET", "/v1/nurv/prov/resources/servers/stats", owner))["code"], 0);
 }
 
 TEST(ResourceCostSplit, NetworkItemsAndBuiltNames) {
