@@ -1,7 +1,6 @@
-// The HTTP API of the resource inventory.
-//
-// Not built yet: RegisterHandlers registers no routes, so none of this
-// package's paths answers.
+// The HTTP API of the resource inventory: lists, summary, facets,
+// statistics, details and metrics of the caller's stored resources. Every
+// route reads the signed-in caller's rows only and changes nothing.
 #pragma once
 
 namespace nurv::global {

@@ -181,7 +181,7 @@ void RunFrame(const RouteSpec& spec, const RouteEnv& env, http::Context& ctx, Re
     params.emplace_back(p.name, std::move(v));
   }
   if (!spec.bind_first) {
-    if (auto st = bind(); !st) return refuse_binding(st.error());
+    if (auto st = bind(); !st && !spec.lenient_body) return refuse_binding(st.error());
   }
   base::StatementDeadline deadline(ctx.Deadline(), ctx.CancelFlag());
   Status st = handle(call);

@@ -159,6 +159,7 @@ struct RouteSpec {
   // The body is read as JSON whatever the method and content type (an empty
   // body as {}).
   bool json_body = false;
+  bool lenient_body = false;
   std::vector<PathParam> params;
   AnswerKind answer = AnswerKind::kEnvelope;
   size_t max_body = kDefaultMaxBody;
@@ -192,6 +193,9 @@ class [[nodiscard]] RouteBuilder {
   RouteBuilder& NoToken() { return spec_.token = false, *this; }
   RouteBuilder& BindFirst() { return spec_.bind_first = true, *this; }
   RouteBuilder& JsonBody() { return spec_.json_body = true, *this; }
+  // A body that does not bind is no error: what it did not fill keeps its
+  // zero value.
+  RouteBuilder& LenientBody() { return spec_.lenient_body = true, *this; }
   RouteBuilder& Param(PathParam p) { return spec_.params.push_back(std::move(p)), *this; }
   RouteBuilder& File() { return spec_.answer = AnswerKind::kFile, *this; }
   RouteBuilder& Stream() { return spec_.answer = AnswerKind::kStream, *this; }

@@ -48,9 +48,12 @@ bool ValidInventoryFlag(std::string_view flag) {
   return std::find(kFlags.begin(), kFlags.end(), flag) != kFlags.end();
 }
 
+// One rule for lists, summaries and reports alike: an attached disk is left
+// out only when its detail says it is a system disk.
 constexpr char kNotAttachedSystemDisk[] =
-    R"(NOT ("type" = 'block.volume' AND "detail"->>'isSystem' = 'true' AND COALESCE("attached_to", '') <> ''))";
-constexpr char kListableDisk[] = R"(("detail"->>'isSystem' = 'false' OR COALESCE("attached_to", '') = ''))";
+    R"(NOT ("type" = 'block.volume' AND COALESCE("detail"->>'isSystem', '') = 'true' AND COALESCE("attached_to", '') <> ''))";
+// The most rows one list page holds.
+constexpr int64_t kMaxInventoryPage = 1000;
 constexpr char kOrphan[] = R"(COALESCE("attached_to", '') = '')";
 
 // The record's columns, quoted, in declaration order; for the view's source
@@ -155,9 +158,15 @@ std::vector<Sql> ListConditions(std::string_view user_id, std::string_view type,
     if (auto col = LookupColumn(f.Id, kInventoryFilterCols)) where.push_back(In(*col, f.Value));
   }
   if (!req->GlobalFilter.empty()) {
-    std::string pattern = "%" + req->GlobalFilter + "%";
-    where.push_back(Sql(R"("name" ILIKE ? OR "native_id" ILIKE ? OR "account_name" ILIKE ?)", pattern, pattern,
-                        pattern));
+    // The text is matched literally: its own % and _ are no wildcards.
+    std::string pattern = "%";
+    for (char ch : req->GlobalFilter) {
+      if (ch == '%' || ch == '_' || ch == '\\') pattern += '\\';
+      pattern += ch;
+    }
+    pattern += '%';
+    where.push_back(Sql(R"("name" ILIKE ? ESCAPE '\' OR "native_id" ILIKE ? ESCAPE '\' OR "account_name" ILIKE ? ESCAPE '\')",
+                        pattern, pattern, pattern));
   }
   return where;
 }
@@ -166,7 +175,7 @@ Result<InventoryPage> Paged(NurvDB& db, std::string_view user_id, std::string_vi
                             const ListInventoryServersReq* req, bool disks) {
   Select s;
   s.where = ListConditions(user_id, type, req);
-  if (disks) s.where.push_back(Sql(kListableDisk));
+  if (disks) s.where.push_back(Sql(kNotAttachedSystemDisk));
   auto total = CountRows(db, s);
   if (!total) return Fail(total.error());
   s.order = disks ? Sql(R"("size_gb" desc, "name" asc, "id" asc)") : Sql(R"("account_name" asc, "name" asc, "id" asc)");
@@ -183,8 +192,10 @@ Result<InventoryPage> Paged(NurvDB& db, std::string_view user_id, std::string_vi
     }
   }
   if (req != nullptr && req->Paginator) {
-    s.limit = req->Paginator->Limit();
-    s.offset = req->Paginator->Offset();
+    DbPaginator page = *req->Paginator;
+    page.PageSize = std::min(page.Limit(), kMaxInventoryPage);
+    s.limit = page.Limit();
+    s.offset = page.Offset();  // checked: saturates rather than overflows
   }
   auto rows = ReadRows(db, s);
   if (!rows) return Fail(rows.error());

@@ -277,13 +277,14 @@ TEST_F(InventoryPg, SystemDisksAndZeroSums) {
   ASSERT_TRUE(page);
   auto listed = Names(*page);
   std::set<std::string> names(listed.begin(), listed.end());
-  EXPECT_EQ(names, (std::set<std::string>{"sys-detached", "data-attached"}));
+  // Only the attached system disk is left out; one whose detail does not
+  // say is listed and counted alike.
+  EXPECT_EQ(names, (std::set<std::string>{"sys-detached", "data-attached", "unknown-attached"}));
   auto summary = SummarizeResourceInventoryByType(*nurv, "u");
   ASSERT_TRUE(summary);
   ASSERT_EQ(summary->size(), 1u);
-  // The attached system disk and the one of unknown kind are left out.
-  EXPECT_EQ(summary->front().Count, 2);
-  EXPECT_EQ(summary->front().SizeGB, 80);
+  EXPECT_EQ(summary->front().Count, 3);
+  EXPECT_EQ(summary->front().SizeGB, 120);
   auto sums = SumInventoryMonthPaymentByCurrency(*nurv, "u", kInvVolume, "AWS");
   ASSERT_TRUE(sums);
   EXPECT_EQ(*sums, (std::map<std::string, double>{{"CNY", 12}}));
@@ -325,6 +326,36 @@ TEST_F(InventoryPg, PagesNeitherRepeatNorSkipRows) {
   }
   EXPECT_EQ(seen.size(), 1100u);
   EXPECT_EQ(first->first.front().Id, p1->first.front().Id);
+
+  // A page holds at most 1,000 rows; a huge page number gives no rows.
+  req.Paginator = DbPaginator{5000, 1};
+  auto capped = ListResourceInventoryPaged(*nurv, "u", kInvCompute, &req);
+  ASSERT_TRUE(capped);
+  EXPECT_EQ(capped->first.size(), 1000u);
+  EXPECT_EQ(capped->second, 1100);
+  req.Paginator = DbPaginator{1000, INT64_MAX};
+  auto past = ListResourceInventoryPaged(*nurv, "u", kInvCompute, &req);
+  ASSERT_TRUE(past);
+  EXPECT_TRUE(past->first.empty());
+}
+
+TEST_F(InventoryPg, GlobalFilterMatchesItsTextLiterally) {
+  std::vector<ResourceInventory> rows;
+  for (std::string name : {"a%b", "a_b", "axb", "plain"}) {
+    ResourceInventory r = Row("i-" + name);
+    r.Name = name;
+    rows.push_back(std::move(r));
+  }
+  Replace(rows);
+  for (auto [text, want] : std::vector<std::pair<std::string, std::set<std::string>>>{
+           {"%", {"a%b"}}, {"_", {"a_b"}}, {"A", {"a%b", "a_b", "axb", "plain"}}, {"\\", {}}}) {
+    ListInventoryServersReq req;
+    req.GlobalFilter = text;
+    auto page = ListResourceInventoryPaged(*nurv, "u", kInvCompute, &req);
+    ASSERT_TRUE(page);
+    auto names = Names(*page);
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), want) << text;
+  }
 }
 
 }  // namespace
