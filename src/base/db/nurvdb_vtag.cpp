@@ -22,7 +22,6 @@ using dbutil::WrapDone;
 namespace {
 
 constexpr const char* kDuplicateKey = "duplicate virtual tag key";
-constexpr std::string_view kUnknownUnit = "unknown vtag unit";
 
 std::string NoSpaces(std::string_view s) {
   std::string out;
@@ -425,15 +424,8 @@ Status CheckVTagUnits(const Account& account, const std::vector<std::string>& id
 }
 
 Error ErrVTagUnitUnknown(std::string_view id) {
-  return Error::Plain(fmt::format("{}: {}", kUnknownUnit, id),
-                      std::make_shared<const Error>(Error::Outcome(std::string(kUnknownUnit))));
-}
-
-bool IsVTagUnitUnknown(const Error& e) {
-  for (const Error* p = &e; p != nullptr; p = p->Cause().get()) {
-    if (!p->IsCoded() && p->Text() == kUnknownUnit) return true;
-  }
-  return false;
+  const Error& sentinel = ErrVTagUnitUnknown();
+  return Error::Plain(fmt::format("{}: {}", sentinel.Text(), id), std::make_shared<const Error>(sentinel));
 }
 
 namespace {

@@ -19,6 +19,7 @@
 
 #include "base/alloc/vtag.h"
 #include "base/contract/provider_results.h"
+#include "base/core/base_tables.h"
 #include "base/db/nurv_db.h"
 #include "base/model/abill.h"
 #include "base/model/account.h"
@@ -105,10 +106,9 @@ Result<std::map<std::string, std::string>> VTagDimMarkValues(NurvDB& db, std::st
 // "bad unit %s" / "bad resource %s" with the first bad id.
 Status CheckVTagUnits(const Account& account, const std::vector<std::string>& ids,
                       const std::vector<VTagPickedUnit>& units);
-// The sentinel of ResolveVTagDimUnits: "unknown vtag unit", wrapped as
-// "unknown vtag unit: <id>"; test with IsVTagUnitUnknown.
+// The failure of ResolveVTagDimUnits: "unknown vtag unit: <id>" over the
+// shared sentinel; test with IsVTagUnitUnknown (base_tables.h).
 Error ErrVTagUnitUnknown(std::string_view id);
-bool IsVTagUnitUnknown(const Error& e);
 Result<std::vector<VTagPickedUnit>> ResolveVTagDimUnits(NurvDB& db, const ReqMeta& meta, const Account& account,
                                                         const std::vector<std::string>& ids,
                                                         const std::vector<VTagPickedUnit>& units);
