@@ -68,11 +68,47 @@ double DailyAvg(const base::ABillList& daily, const common::ZonedTime& now) {
   return base::PaymentAvg(daily, base::BillT2Daily(now));
 }
 
+// Average of complete days, the "until" day and the 15 newest days.
+DailyListBlock RecentDays(const base::ABillList& newestFirst, const common::ZonedTime& now,
+                          const base::MoneyFormatter& ac) {
+  return {ac.FormatMoney(DailyAvg(newestFirst, now)), DailyUntil(newestFirst, now), Elements(newestFirst, 15, ac)};
+}
+
 double MonthlyAvg(const base::ABillList& monthly, const common::ZonedTime& now) {
   const std::string skip[] = {now.MonthText()};
   return base::PaymentAvg(monthly, skip);
 }
 
+// The top 3 of a ranked list against a total; zero entries stay in.
+ReportTop3 RankedTop3(const std::vector<base::UnitValue>& ranked, double total, const base::MoneyFormatter& money) {
+  ReportTop3 top;
+  if (total == 0) return top;
+  std::vector<std::string> names;
+  for (size_t i = 0; i < ranked.size() && i < 3; ++i) {
+    top.List.push_back({ranked[i].Unit, money.FormatMoney(ranked[i].Value), 0, ShareText(ranked[i].Value, total)});
+    names.push_back(ranked[i].Unit);
+  }
+  top.Names = common::Join(names, ", ");
+  return top;
+}
+
+// The charge items of the newest usage record; a report without usage
+// records has an empty ranking rather than reading one that is not there.
+ReportTop3 UsageTop3(const base::UsageList& usages, double total, const base::MoneyFormatter& money) {
+  if (usages.empty() || !usages.back()) return {};
+  return RankedTop3(usages.back()->AsChargeItemListSortByPaymentDesc(), total, money);
+}
+
+void Figures(GroupPeriodBlock& out, const base::ABill& b, double prev, const base::MoneyFormatter& ac) {
+  out.Payment = ac.FormatMoney(Pay(b.Bill));
+  out.ChangeVsPrev = ChangeVsPrev(Pay(b.Bill), prev, ac);
+  out.DiscountRate = b.DisRateString();
+  out.DiscountAmount = ac.FormatMoney(b.DisAmount());
+  out.Coupon = ac.FormatMoney(CouponOf(b.Bill));
+}
+
+// The header from the newest bill; the account reports translate the
+// group-by, the group reports keep it and add the group's key and resources.
 template <class Body>
 void Header(Body& r, const base::ABill& newest, const ABillReportContext& ctx, const base::MoneyFormatter& ac,
             const std::string& aType) {
@@ -82,7 +118,13 @@ void Header(Body& r, const base::ABill& newest, const ABillReportContext& ctx, c
   r.Currency = newest.Bill.Currency;
   r.Filters = ctx.Req.FilterString();
   r.Balance = ac.FormatMoney(ctx.Balance.Amount);
-  r.GroupBy = ReportGroup(ctx.User.Language, newest.GroupBy);
+  if constexpr (requires { r.GroupKey; }) {
+    r.GroupBy = newest.GroupBy;
+    r.GroupKey = ctx.Req.Payload.GroupKey;
+    r.ResourceCount = newest.ResourceCount();
+  } else {
+    r.GroupBy = ReportGroup(ctx.User.Language, newest.GroupBy);
+  }
 }
 
 }  // namespace
@@ -139,9 +181,7 @@ void ABillReportMonthlyV2Generator::Generate() {
   for (const auto& g : b.Groups) movers.push_back({g.GroupKey.Key, Pay(g.Bill), PrevPay(g.Bill)});
   r.Monthly.Movers = TopMovers(std::move(movers), 3, 5, ac);
 
-  r.Daily.PaymentAvg = ac.FormatMoney(DailyAvg(aBillsDaily, ctx.Now));
-  r.Daily.List = Elements(aBillsDaily, 15, ac);
-  r.Daily.PaymentUntil = DailyUntil(aBillsDaily, ctx.Now);
+  r.Daily = RecentDays(aBillsDaily, ctx.Now, ac);
 
   r.History.PaymentAvg = ac.FormatMoney(MonthlyAvg(aBillsMonthly, ctx.Now));
   r.History.PaymentUntil = MonthlyUntil(aBillsMonthly, ctx.Now);
@@ -175,6 +215,99 @@ void ABillReportDailyV2Generator::Generate() {
   r.History.Top3Names = FirstThreeNames(base::AsGroupListSortByPaymentDesc(aBillsDaily));
   r.History.List = Elements(aBillsDaily, aBillsDaily.size(), ac);
   r.History.Spark = Spark(aBillsDaily, ac);
+}
+
+ABillGroupReportMonthlyV2Generator::ABillGroupReportMonthlyV2Generator(base::ABillList monthly, base::ABillList daily,
+                                                                       base::UsageList usages, ABillReportContext c)
+    : aBillsMonthly(std::move(monthly)),
+      aBillsDaily(std::move(daily)),
+      aBillUsagesMonthly(std::move(usages)),
+      ctx(std::move(c)) {
+  Prepare(aBillsMonthly, ctx, aType, ac);
+}
+
+void ABillGroupReportMonthlyV2Generator::Generate() {
+  auto& r = Report.Report;
+  base::SortDesc(aBillsMonthly);
+  base::SortDesc(aBillsDaily);
+  const base::ABill& b = aBillsMonthly.front();
+  Header(r, b, ctx, ac, aType);
+  Figures(r.Monthly, b, PrevPay(b.Bill), ac);
+  r.Monthly.Top3 = UsageTop3(aBillUsagesMonthly, Pay(b.Bill), ac);
+  r.Daily = RecentDays(aBillsDaily, ctx.Now, ac);
+  r.History.PaymentAvg = ac.FormatMoney(MonthlyAvg(aBillsMonthly, ctx.Now));
+  r.History.PaymentUntil = MonthlyUntil(aBillsMonthly, ctx.Now);
+  r.History.Top3Names = FirstThreeNames(aBillUsagesMonthly.AsChargeItemListSortByPaymentDesc());
+  r.History.List = Elements(aBillsMonthly, aBillsMonthly.size(), ac);
+  r.History.Spark = Spark(aBillsMonthly, ac);
+}
+
+ABillGroupReportDailyV2Generator::ABillGroupReportDailyV2Generator(base::ABillList daily, base::UsageList usages,
+                                                                   ABillReportContext c)
+    : aBillsDaily(std::move(daily)), aBillUsagesDaily(std::move(usages)), ctx(std::move(c)) {
+  Prepare(aBillsDaily, ctx, aType, ac);
+}
+
+void ABillGroupReportDailyV2Generator::Generate() {
+  auto& r = Report.Report;
+  base::SortDesc(aBillsDaily);
+  const base::ABill& b = aBillsDaily.front();
+  Header(r, b, ctx, ac, aType);
+  const double dailyAvg = DailyAvg(aBillsDaily, ctx.Now);
+  Figures(r.Daily, b, dailyAvg, ac);
+  r.Daily.Top3 = UsageTop3(aBillUsagesDaily, Pay(b.Bill), ac);
+  r.History.PaymentAvg = ac.FormatMoney(dailyAvg);
+  r.History.PaymentUntil = DailyUntil(aBillsDaily, ctx.Now);
+  r.History.Top3Names = FirstThreeNames(aBillUsagesDaily.AsChargeItemListSortByPaymentDesc());
+  r.History.List = Elements(aBillsDaily, aBillsDaily.size(), ac);
+  r.History.Spark = Spark(aBillsDaily, ac);
+}
+
+ABillReportHistoryV2Generator::ABillReportHistoryV2Generator(base::ABillList bills, std::string gran,
+                                                             common::TimePeriod period, ABillReportContext c)
+    : aBills(std::move(bills)), granularity(std::move(gran)), tp(std::move(period)), ctx(std::move(c)) {
+  Prepare(aBills, ctx, aType, ac);
+}
+
+void ABillReportHistoryV2Generator::Generate() {
+  auto& r = Report.Report;
+  const std::string& lang = ctx.User.Language;
+  if (granularity == base::kMonthly) {
+    if (auto m = common::StringToLayoutMonth(tp.Start)) tp.Start = *m;
+    if (auto m = common::StringToLayoutMonth(tp.End)) tp.End = *m;
+  }
+  r.TimeRange = tp.Start + "->" + tp.End;
+  r.Granularity = lang == "zh" ? (granularity == base::kMonthly ? "每月" : "每日") : granularity;
+  const base::ABill& newest = aBills.back();
+  r.AccountName = newest.Name;
+  r.AccountType = aType;
+  r.Currency = newest.Bill.Currency;
+  r.Filters = ctx.Req.FilterString();
+  r.GroupBy = newest.GroupBy;
+  r.Balance = ac.FormatMoney(ctx.Balance.Amount);
+
+  double total = 0, coupon = 0;
+  for (const auto& b : aBills) {
+    total += Pay(b.Bill);
+    coupon += CouponOf(b.Bill);
+  }
+  r.Payment = ac.FormatMoney(total);
+  const double avg = newest.Bill.Granularity == base::kDaily ? DailyAvg(aBills, ctx.Now) : MonthlyAvg(aBills, ctx.Now);
+  r.PaymentAvg = ac.FormatMoney(avg);
+  r.DiscountRate = base::DisRateString(aBills);
+  r.DiscountAmount = ac.FormatMoney(base::DisAmount(aBills));
+  r.Coupon = ac.FormatMoney(coupon);
+  if (granularity == base::kMonthly) {
+    const auto days = tp.ToDayList();
+    if (!days.empty()) {
+      const std::string perDay = ac.FormatMoney(total / static_cast<double>(days.size()));
+      r.Extra = lang == "en" ? "Avg Daily " + perDay : "平均每天 " + perDay;
+    }
+  }
+  r.Top3 = RankedTop3(base::AsGroupListSortByPaymentDesc(aBills), total, ac);
+  base::SortDesc(aBills);
+  r.List = Elements(aBills, aBills.size(), ac);
+  r.Spark = Spark(aBills, ac);
 }
 
 }  // namespace nurv::notification

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/contract/request_checks.h"
+#include "base/contract/usage.h"
 #include "base/core/money_text.h"
 #include "base/core/user.h"
 #include "base/model/abill_list.h"
@@ -48,6 +49,12 @@ struct ReportHistoryBlock {
   std::vector<ABillReportV2Element> List;
 };
 
+// The recent days of a monthly report.
+struct DailyListBlock {
+  std::string PaymentAvg, PaymentUntil;
+  std::vector<ABillReportV2Element> List;
+};
+
 struct ABillReportMonthlyV2 {
   bool DisableLogo = false;
   struct Body {
@@ -57,10 +64,7 @@ struct ABillReportMonthlyV2 {
       ReportCoverage Coverage;
       ReportTop3 Top3;
     } Monthly;
-    struct {
-      std::string PaymentAvg, PaymentUntil;
-      std::vector<ABillReportV2Element> List;
-    } Daily;
+    DailyListBlock Daily;
     ReportHistoryBlock History;
   } Report;
 };
@@ -74,6 +78,46 @@ struct ABillReportDailyV2 {
       ReportTop3 Top3;
     } Daily;
     ReportHistoryBlock History;
+  } Report;
+};
+
+// The figures of one period of a group report.
+struct GroupPeriodBlock {
+  std::string Payment, ChangeVsPrev, DiscountRate, DiscountAmount, Coupon;
+  ReportTop3 Top3;
+};
+
+struct ABillGroupReportMonthlyV2 {
+  bool DisableLogo = false;
+  struct Body {
+    std::string Timestamp, AccountName, AccountType, Currency, Filters, GroupBy, GroupKey;
+    int64_t ResourceCount = 0;
+    std::string Balance;
+    GroupPeriodBlock Monthly;
+    DailyListBlock Daily;
+    ReportHistoryBlock History;
+  } Report;
+};
+
+struct ABillGroupReportDailyV2 {
+  bool DisableLogo = false;
+  struct Body {
+    std::string Timestamp, AccountName, AccountType, Currency, Filters, GroupBy, GroupKey;
+    int64_t ResourceCount = 0;
+    std::string Balance;
+    GroupPeriodBlock Daily;  // written under "monthly"
+    ReportHistoryBlock History;
+  } Report;
+};
+
+struct ABillReportHistoryV2 {
+  bool DisableLogo = false;
+  struct Body {
+    std::string TimeRange, Granularity, Extra, AccountName, AccountType, Currency, Filters, GroupBy, Balance,
+        DiscountRate, DiscountAmount, Coupon, Payment, PaymentAvg;
+    ReportTop3 Top3;
+    std::string Spark;
+    std::vector<ABillReportV2Element> List;
   } Report;
 };
 
@@ -112,6 +156,50 @@ class ABillReportDailyV2Generator {
   std::string aType;
   base::MoneyFormatter ac;
   ABillReportDailyV2 Report;
+};
+
+// The monthly report of one bill group; usage records oldest first.
+class ABillGroupReportMonthlyV2Generator {
+ public:
+  ABillGroupReportMonthlyV2Generator(base::ABillList monthly, base::ABillList daily, base::UsageList usages,
+                                     ABillReportContext ctx);
+  void Generate();
+
+  base::ABillList aBillsMonthly, aBillsDaily;
+  base::UsageList aBillUsagesMonthly;
+  ABillReportContext ctx;
+  std::string aType;
+  base::MoneyFormatter ac;
+  ABillGroupReportMonthlyV2 Report;
+};
+
+class ABillGroupReportDailyV2Generator {
+ public:
+  ABillGroupReportDailyV2Generator(base::ABillList daily, base::UsageList usages, ABillReportContext ctx);
+  void Generate();
+
+  base::ABillList aBillsDaily;
+  base::UsageList aBillUsagesDaily;
+  ABillReportContext ctx;
+  std::string aType;
+  base::MoneyFormatter ac;
+  ABillGroupReportDailyV2 Report;
+};
+
+// The account's bills of one granularity over a period.
+class ABillReportHistoryV2Generator {
+ public:
+  ABillReportHistoryV2Generator(base::ABillList bills, std::string granularity, common::TimePeriod tp,
+                                ABillReportContext ctx);
+  void Generate();
+
+  base::ABillList aBills;
+  std::string granularity;
+  common::TimePeriod tp;
+  ABillReportContext ctx;
+  std::string aType;
+  base::MoneyFormatter ac;
+  ABillReportHistoryV2 Report;
 };
 
 // Helpers the generators share.

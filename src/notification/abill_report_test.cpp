@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/core/date_text.h"
+#include "notification/card_model.h"
 
 namespace nurv::notification {
 namespace {
@@ -114,6 +115,64 @@ TEST(ABillReport, Daily) {
   EXPECT_EQ(r.History.List.back().Payment, "-");
   EXPECT_EQ(r.History.PaymentUntil, now.AddDays24h(-1).DayText());
   EXPECT_EQ(r.GroupBy, "Service");
+}
+
+}  // namespace
+}  // namespace nurv::notification
+
+namespace nurv::notification {
+namespace {
+
+TEST(ABillReport, GroupReports) {
+  const auto now = common::ZonedTime::Now();
+  base::ABillList monthly = {Bill(now.MonthText(), "monthly", 1000, 800, {{"g", 1000}})};
+  base::ABillList daily = {Bill(now.DayText(), "daily", 40, 0, {{"g", 40}})};
+  auto ctx = Ctx(10);
+  ctx.Req.Payload.GroupKey = "ecs";
+
+  // Without usage records the ranking stays empty instead of reading one.
+  ABillGroupReportMonthlyV2Generator none(monthly, daily, {}, ctx);
+  none.Generate();
+  EXPECT_TRUE(none.Report.Report.Monthly.Top3.List.empty());
+  EXPECT_EQ(none.Report.Report.GroupKey, "ecs");
+  EXPECT_EQ(none.Report.Report.GroupBy, "service");
+  EXPECT_EQ(none.Report.Report.Monthly.ChangeVsPrev, "🔺+25.0% ($200.00)");
+
+  ABillGroupReportDailyV2Generator d(daily, {}, ctx);
+  d.Generate();
+  EXPECT_EQ(d.Report.Report.Daily.Payment, "$40.00");
+  EXPECT_TRUE(d.Report.Report.Daily.Top3.List.empty());
+
+  const auto card = ABillGroupMonthlyCardModel(none.Report, "en", "");
+  EXPECT_EQ(card.GroupLabel, "by Service · ecs");
+  EXPECT_EQ(card.FooterMeta, "USD · by Service · ecs");
+  EXPECT_EQ(card.ChangeDir, "up");
+  EXPECT_EQ(ABillGroupDailyCardModel(d.Report, "zh", "").ChangeLabel, "环比");
+}
+
+TEST(ABillReport, History) {
+  base::ABillList bills = {Bill("2026-09", "monthly", 100, 0, {{"EC2", 100}}),
+                           Bill("2026-10", "monthly", 300, 0, {{"EC2", 200}, {"S3", 100}})};
+  bills[0].Bill.NoData = true;
+  auto ctx = Ctx(5);
+  ctx.User.Language = "zh";
+  ABillReportHistoryV2Generator g(bills, "monthly", {"2026-09-03", "2026-10-20"}, ctx);
+  g.Generate();
+  const auto& r = g.Report.Report;
+  EXPECT_EQ(r.TimeRange, "2026-09->2026-10");
+  EXPECT_EQ(r.Granularity, "每月");
+  EXPECT_EQ(r.Payment, "$400.00");
+  EXPECT_EQ(r.Extra, "平均每天 $6.56");  // 400 over the 61 days of September and October
+  ASSERT_EQ(r.Top3.List.size(), 2u);
+  EXPECT_EQ(r.Top3.List[0].Name, "EC2");
+  EXPECT_EQ(r.List.front().Timestamp, "2026-10");
+  EXPECT_EQ(r.List.back().Payment, "-");
+
+  const auto card = ABillHistoryCardModel(g.Report, "en");
+  EXPECT_EQ(card.Timestamp, "2026-09->2026-10");
+  EXPECT_TRUE(card.Change.empty());
+  EXPECT_EQ(card.Metrics.size(), 2u);
+  EXPECT_EQ(card.FooterMeta, "USD · by Service · Balance $5.00");
 }
 
 }  // namespace

@@ -50,6 +50,12 @@ CardModel ABillMonthlyCardModel(const ABillReportMonthlyV2& report, std::string_
 CardModel ABillDailyCardModel(const ABillReportDailyV2& report, std::string_view language,
                               std::string_view sparkline);
 
+CardModel ABillHistoryCardModel(const ABillReportHistoryV2& report, std::string_view language);
+CardModel ABillGroupMonthlyCardModel(const ABillGroupReportMonthlyV2& report, std::string_view language,
+                                     std::string_view sparkline);
+CardModel ABillGroupDailyCardModel(const ABillGroupReportDailyV2& report, std::string_view language,
+                                   std::string_view sparkline);
+
 // Metric rows of a history list: the first 7 days, or the first 12 months.
 std::vector<CardMetric> HistoryRows(const std::vector<ABillReportV2Element>& list);
 
