@@ -1,0 +1,133 @@
+#include "notification/manager.h"
+
+#include <netdb.h>
+#include <sys/socket.h>
+
+#include "base/core/report_language.h"
+#include "base/db/nurvdb_delivery.h"
+#include "http/outbound_guard.h"
+#include "notification/report_text.h"
+
+namespace nurv::notification {
+
+namespace {
+
+const std::string& UserId(const base::ReqMeta& meta) {
+  static const std::string kNone;
+  return meta.User ? meta.User->Id : kNone;
+}
+
+// The host of an absolute URL ("" for a path or no host); brackets of an
+// IPv6 literal removed.
+std::string HostOf(std::string_view url) {
+  const auto scheme = url.find("://");
+  if (scheme == std::string_view::npos) return "";
+  std::string_view rest = url.substr(scheme + 3);
+  rest = rest.substr(0, rest.find_first_of("/?#"));
+  if (const auto at = rest.rfind('@'); at != std::string_view::npos) rest = rest.substr(at + 1);
+  if (rest.starts_with('[')) return std::string(rest.substr(1, rest.find(']') - 1));
+  return std::string(rest.substr(0, rest.find(':')));
+}
+
+base::KeyRing* Ring(base::KeyRing* ring) { return ring != nullptr ? ring : base::GlobalCrypto(); }
+
+}  // namespace
+
+Status CheckWebhookAddress(std::string_view url) {
+  const std::string host = HostOf(url);
+  if (host.empty()) return Ok();
+  const auto guard = http::ProcessOutboundGuard();
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  // A name that does not resolve now is checked again when a connection is
+  // opened; only an address known to be refused stops the save.
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return Ok();
+  bool ok = true;
+  for (addrinfo* a = found; a != nullptr; a = a->ai_next)
+    if (!guard->Permits(a->ai_addr)) ok = false;
+  freeaddrinfo(found);
+  if (!ok) return Fail(Error::Plain("webhook address is not allowed"));
+  return Ok();
+}
+
+Manager::Manager(base::NurvDB& db, Options options) : db_(db), opt_(std::move(options)) {}
+
+Status Manager::Save(base::Webhook& w, bool create) {
+  if (!base::IsValid(w)) return Fail(Error::Plain("invalid webhook"));
+  if (base::IsWfd(w))
+    if (auto st = CheckWebhookAddress(w.Url); !st) return st;
+  if (auto st = base::EncryptWebhookSecrets(w, Ring(opt_.ring)); !st) return st;
+  return create ? base::CreateWebhook(db_, w) : base::UpdateWebhook(db_, w);
+}
+
+Result<base::Webhook> Manager::CreateWebhook(const base::ReqMeta& meta, const base::CreateWebhookReq& req) {
+  base::Webhook w;
+  w.UserId = UserId(meta);
+  w.Version = "v1";
+  w.Type = req.Type;
+  w.Name = req.Name;
+  w.Desc = req.Desc;
+  w.Language = req.Language ? base::NormalizeReportLanguage(*req.Language) : "en";
+  w.Url = req.URL;
+  w.Secret = req.Secret;
+  w.Enabled = true;
+  w.EmailProps = req.EmailProps;
+  if (auto st = Save(w, true); !st) return Fail(st.error());
+  return w.Masked();
+}
+
+Result<std::vector<base::Webhook>> Manager::ListWebhooks(const base::ReqMeta& meta) {
+  auto list = base::ListWebhooks(db_, UserId(meta));
+  if (!list) return Fail(list.error());
+  for (auto& w : *list) w = w.Masked();
+  return list;
+}
+
+Result<base::Webhook> Manager::GetWebhook(const base::ReqMeta& meta, std::string_view id) {
+  auto w = base::GetWebhook(db_, UserId(meta), id);
+  if (!w) return w;
+  return w->Masked();
+}
+
+Result<base::Webhook> Manager::UpdateWebhook(const base::ReqMeta& meta, std::string_view id,
+                                             const base::UpdateWebhookReq& req) {
+  auto w = base::GetWebhook(db_, UserId(meta), id);
+  if (!w) return w;
+  // Opened first, so a credential sent back masked keeps its stored value
+  // and is sealed once again with the rest.
+  base::DecryptWebhookSecrets(*w, Ring(opt_.ring));
+  base::Override(*w, req);
+  if (auto st = Save(*w, false); !st) return Fail(st.error());
+  return w->Masked();
+}
+
+Status Manager::SetFlag(const base::ReqMeta& meta, std::string_view id, bool enabled, bool value) {
+  auto w = base::GetWebhook(db_, UserId(meta), id);
+  if (!w) return Fail(w.error());
+  base::DecryptWebhookSecrets(*w, Ring(opt_.ring));
+  (enabled ? w->Enabled : w->Notify) = value;
+  return Save(*w, false);
+}
+
+Status Manager::DeleteWebhook(const base::ReqMeta& meta, std::string_view id) {
+  return base::DeleteWebhook(db_, UserId(meta), id);
+}
+
+Status Manager::TestWebhook(const base::ReqMeta& meta, std::string_view id) {
+  auto w = base::GetWebhook(db_, UserId(meta), id);
+  if (!w) return Fail(w.error());
+  base::DecryptWebhookSecrets(*w, Ring(opt_.ring));
+  if (base::IsWfd(*w))
+    if (auto st = CheckWebhookAddress(w->Url); !st) return st;
+  const std::string lang = base::NormalizeReportLanguage(w->Language);
+  base::Dispatcher& d = opt_.dispatcher != nullptr ? *opt_.dispatcher : base::Dispatcher::Process();
+  const auto sent = d.doSendMsgWfd(*w,
+                                   ReportText(lang, "This is a test message from Nurv. If you received it, this "
+                                                    "notification channel is configured correctly."),
+                                   "", ReportText(lang, "Nurv test message"), lang, opt_.systemSmtp);
+  if (sent.error) return Fail(*sent.error);
+  return Ok();
+}
+
+}  // namespace nurv::notification

@@ -1,0 +1,92 @@
+// The notification Manager over the main database's webhooks table.
+#include "notification/manager.h"
+
+#include <gtest/gtest.h>
+
+#include "base/db/nurvdb_delivery.h"
+#include "base/db/security_pg_fixture_test_util.h"
+#include "base/delivery/chat_capture_test_util.h"
+
+namespace nurv::notification {
+namespace {
+
+base::ReqMeta As(const std::string& user_id) {
+  base::User u;
+  u.Id = user_id;
+  return base::NewReqMeta(nullptr).CopyWithUser(u);
+}
+
+class NotificationManagerPg : public base::testing::SecurityDbTest {};
+
+TEST_F(NotificationManagerPg, ChannelsSealedMaskedAndGuarded) {
+  auto ring = base::KeyRing::New("0123456789abcdef").value();
+  base::Dispatcher::Hooks hooks;
+  hooks.pause = [](std::chrono::nanoseconds) {};
+  base::Dispatcher d(hooks);
+  Manager m(*nurv, {ring.get(), &d, {}});
+  const auto alice = As("alice"), bob = As("bob");
+  base::CaptureServer peer;  // also allows 127.0.0.1 for the test
+
+  base::CreateWebhookReq req;
+  req.Type = "Slack";
+  req.Name = "ops";
+  req.URL = peer.Channel("/ok", "Slack").Url;
+  req.Secret = "sig-1";
+  req.Language = "pt_BR";
+  auto created = m.CreateWebhook(alice, req);
+  ASSERT_TRUE(created) << created.error().Text();
+  EXPECT_EQ(created->Secret, base::kMaskedSecret);
+  EXPECT_EQ(created->Language, "pt-BR");
+  EXPECT_EQ(created->Version, "v1");
+  const std::string id = created->Id;
+  auto raw = base::GetWebhook(*nurv, "alice", id);
+  ASSERT_TRUE(raw);
+  EXPECT_NE(raw->Secret, "sig-1");  // stored sealed
+  EXPECT_FALSE(m.GetWebhook(bob, id));
+
+  // A masked secret sent back keeps the stored one.
+  base::UpdateWebhookReq up;
+  up.Name = "ops2";
+  up.Secret = std::string(base::kMaskedSecret);
+  ASSERT_TRUE(m.UpdateWebhook(alice, id, up));
+  auto stored = base::GetWebhook(*nurv, "alice", id);
+  ASSERT_TRUE(stored);
+  base::DecryptWebhookSecrets(*stored, ring.get());
+  EXPECT_EQ(stored->Secret, "sig-1");
+  EXPECT_EQ(stored->Name, "ops2");
+
+  ASSERT_TRUE(m.DisableWebhook(alice, id));
+  ASSERT_TRUE(m.EnableWebhookNotify(alice, id));
+  stored = base::GetWebhook(*nurv, "alice", id);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->Enabled, std::optional<bool>(false));
+  EXPECT_EQ(stored->Notify, std::optional<bool>(true));
+
+  // The test message goes out once, in the channel's language, even disabled.
+  auto st = m.TestWebhook(alice, id);
+  ASSERT_TRUE(st) << st.error().Text();
+  ASSERT_EQ(peer.posts().size(), 1u);
+  EXPECT_NE(peer.posts()[0].body.find("Mensagem de teste do Nurv"), std::string::npos);
+
+  // Addresses of the server's own networks are refused at save.
+  for (std::string url : {"http://169.254.169.254/latest/meta-data", "http://10.0.0.5/hook", "http://[::1]:80/x"}) {
+    base::CreateWebhookReq bad = req;
+    bad.URL = url;
+    auto r = m.CreateWebhook(alice, bad);
+    ASSERT_FALSE(r) << url;
+    EXPECT_EQ(r.error().Text(), "webhook address is not allowed");
+  }
+  base::CreateWebhookReq invalid = req;
+  invalid.Type = "Pelta";
+  auto r = m.CreateWebhook(alice, invalid);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().Text(), "invalid webhook");
+
+  ASSERT_TRUE(m.DeleteWebhook(alice, id));
+  auto left = m.ListWebhooks(alice);
+  ASSERT_TRUE(left);
+  EXPECT_TRUE(left->empty());
+}
+
+}  // namespace
+}  // namespace nurv::notification
