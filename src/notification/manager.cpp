@@ -130,4 +130,56 @@ Status Manager::TestWebhook(const base::ReqMeta& meta, std::string_view id) {
   return Ok();
 }
 
+Result<base::Notification> Manager::CreateNotification(const base::ReqMeta& meta, std::string_view webhookId,
+                                                       const base::CreateNotificationReq& req) {
+  base::Notification nf;
+  nf.WebhookId = std::string(webhookId);
+  nf.UserId = UserId(meta);
+  nf.Type = req.Type;
+  nf.Name = req.Name;
+  nf.Spec = req.Spec;
+  nf.Payload = req.Payload;
+  nf.Enabled = true;
+  nf.Scheduled = false;
+  nf.Language = base::NewReportLanguage(req.Language);
+  if (auto st = base::CreateNotification(db_, nf); !st) return Fail(st.error());
+  return nf;
+}
+
+Result<std::vector<base::Notification>> Manager::ListNotificationByWebhook(const base::ReqMeta& meta,
+                                                                           std::string_view webhookId) {
+  return base::ListNotificationByWebhook(db_, UserId(meta), webhookId);
+}
+
+Result<base::Notification> Manager::GetNotification(const base::ReqMeta& meta, std::string_view id) {
+  return base::GetNotification(db_, UserId(meta), id);
+}
+
+Result<base::Notification> Manager::UpdateNotification(const base::ReqMeta& meta, std::string_view id,
+                                                       const base::UpdateNotificationReq& req) {
+  auto nf = base::GetNotification(db_, UserId(meta), id);
+  if (!nf) return nf;
+  if (!req.Name.empty()) nf->Name = req.Name;
+  nf->Type = req.Type;
+  nf->Spec = req.Spec;
+  nf->Payload = req.Payload;
+  // A blank language clears the report's own, so the channel's applies again.
+  if (req.Language) nf->Language = base::NewReportLanguage(req.Language);
+  if (auto st = base::UpdateNotification(db_, *nf); !st) return Fail(st.error());
+  return base::GetNotification(db_, UserId(meta), id);
+}
+
+Result<base::Notification> Manager::SetNotificationEnabled(const base::ReqMeta& meta, std::string_view id,
+                                                           bool value) {
+  auto nf = base::GetNotification(db_, UserId(meta), id);
+  if (!nf) return nf;
+  nf->Enabled = value;
+  if (auto st = base::UpdateNotification(db_, *nf); !st) return Fail(st.error());
+  return nf;
+}
+
+Status Manager::DeleteNotification(const base::ReqMeta& meta, std::string_view id) {
+  return base::DeleteNotification(db_, UserId(meta), id);
+}
+
 }  // namespace nurv::notification

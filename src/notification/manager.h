@@ -47,7 +47,24 @@ class Manager {
   // One attempt of the test message in the channel's language.
   Status TestWebhook(const base::ReqMeta& meta, std::string_view id);
 
+  // Scheduled reports bound to a channel.
+  Result<base::Notification> CreateNotification(const base::ReqMeta& meta, std::string_view webhookId,
+                                                const base::CreateNotificationReq& req);
+  Result<std::vector<base::Notification>> ListNotificationByWebhook(const base::ReqMeta& meta,
+                                                                    std::string_view webhookId);
+  Result<base::Notification> GetNotification(const base::ReqMeta& meta, std::string_view id);
+  Result<base::Notification> UpdateNotification(const base::ReqMeta& meta, std::string_view id,
+                                                const base::UpdateNotificationReq& req);
+  Result<base::Notification> EnableNotification(const base::ReqMeta& meta, std::string_view id) {
+    return SetNotificationEnabled(meta, id, true);
+  }
+  Result<base::Notification> DisableNotification(const base::ReqMeta& meta, std::string_view id) {
+    return SetNotificationEnabled(meta, id, false);
+  }
+  Status DeleteNotification(const base::ReqMeta& meta, std::string_view id);
+
  private:
+  Result<base::Notification> SetNotificationEnabled(const base::ReqMeta& meta, std::string_view id, bool value);
   Status SetFlag(const base::ReqMeta& meta, std::string_view id, bool enabled, bool value);
   // Valid, permitted address, sealed; then written.
   Status Save(base::Webhook& w, bool create);

@@ -88,5 +88,45 @@ TEST_F(NotificationManagerPg, ChannelsSealedMaskedAndGuarded) {
   EXPECT_TRUE(left->empty());
 }
 
+TEST_F(NotificationManagerPg, ScheduledReports) {
+  auto ring = base::KeyRing::New("0123456789abcdef").value();
+  Manager m(*nurv, {ring.get(), nullptr, {}});
+  const auto alice = As("alice"), bob = As("bob");
+  base::CreateNotificationReq req;
+  req.Type = "aBill";
+  req.Name = "monthly";
+  req.Spec = "0 9 1 * *";
+  req.Language = "ja";
+  auto nf = m.CreateNotification(alice, "webhookX", req);
+  ASSERT_TRUE(nf) << nf.error().Text();
+  EXPECT_EQ(nf->Enabled, std::optional<bool>(true));
+  EXPECT_EQ(nf->Language, "ja");
+  const std::string id = nf->Id;
+  EXPECT_FALSE(m.GetNotification(bob, id));
+
+  // No language in the request keeps the stored one; a blank one clears it.
+  base::UpdateNotificationReq up;
+  up.Type = "aBill";
+  up.Spec = "0 8 1 * *";
+  auto u = m.UpdateNotification(alice, id, up);
+  ASSERT_TRUE(u) << u.error().Text();
+  EXPECT_EQ(u->Language, "ja");
+  EXPECT_EQ(u->Name, "monthly");
+  EXPECT_EQ(u->Spec, "0 8 1 * *");
+  up.Language = " ";
+  u = m.UpdateNotification(alice, id, up);
+  ASSERT_TRUE(u);
+  EXPECT_EQ(u->Language, "");
+
+  auto off = m.DisableNotification(alice, id);
+  ASSERT_TRUE(off);
+  EXPECT_EQ(m.GetNotification(alice, id)->Enabled, std::optional<bool>(false));
+  auto list = m.ListNotificationByWebhook(alice, "webhookX");
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->size(), 1u);
+  ASSERT_TRUE(m.DeleteNotification(alice, id));
+  EXPECT_FALSE(m.GetNotification(alice, id));
+}
+
 }  // namespace
 }  // namespace nurv::notification
