@@ -48,7 +48,11 @@ ResourceReport BuildResourceReport(const std::vector<base::ResourceInventory>& r
 std::string ResourceMoney(std::string_view currency, double v);
 // At most three names, then " +N" in the language's form.
 std::string ResourceAccountLine(const ResourceReport& r, std::string_view language);
-// The WeChat Work form.
-std::string ResourceReportMarkdown(const ResourceReport& r, std::string_view language);
+// The channel forms; names from users and clouds are escaped for each.
+std::string ResourceReportMarkdown(const ResourceReport& r, std::string_view language);      // WeChat Work
+std::string ResourceReportMarkdownDing(const ResourceReport& r, std::string_view language);  // DingTalk text
+std::string ResourceReportLarkCard(const ResourceReport& r, std::string_view language);      // JSON
+std::string ResourceReportSlack(const ResourceReport& r, std::string_view language);         // JSON
+std::string ResourceReportEmailHTML(const ResourceReport& r, std::string_view language);
 
 }  // namespace nurv::notification

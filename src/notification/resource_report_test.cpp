@@ -1,6 +1,7 @@
 #include "notification/resource_report.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace nurv::notification {
 namespace {
@@ -58,6 +59,35 @@ TEST(ResourceReport, WeChatMarkdown) {
             "> **Servers**\u30003 · $3.50\u3000<font color=\"comment\">stopped1</font>\n"
             "> **Database**\u30000 · $0.00\n");
   EXPECT_NE(ResourceReportMarkdown(r, "zh").find("共 3 个资源"), std::string::npos);
+}
+
+TEST(ResourceReport, OtherChannels) {
+  const std::vector<base::ResourceInventory> rows = {
+      Row("a", "compute.instance", 1, {"stopped"}), Row("a", "oss.bucket", 2, {"bucketEmpty"})};
+  auto r = BuildResourceReport(rows, "en", "USD", nullptr, common::ZonedTime::Now());
+  r.AccountNames = {"<a&b>"};
+  r.Timestamp = "2026-12-18";
+
+  EXPECT_EQ(ResourceReportMarkdownDing(r, "en"),
+            "**Accounts: &lt;a&b&gt;** · 2026-12-18\n\n### $3.00\u3000·\u30002 resources\n\nPayment this month\n\n---\n\n"
+            "**Servers** 1 · $1.00 `stopped1`\n\n**Object Storage** 1 · $2.00 `empty bucket1`\n\n");
+
+  auto zh = BuildResourceReport(rows, "zh", "USD", nullptr, common::ZonedTime::Now());
+  const auto lark = nlohmann::json::parse(ResourceReportLarkCard(zh, "zh"));
+  EXPECT_EQ(lark["header"]["title"]["content"], "📊 资源同步报告");
+  EXPECT_EQ(lark["elements"][3]["content"], "**服务器**\u30001 · $1.00\u3000<text_tag color='red'>停机1</text_tag>");
+  EXPECT_EQ(lark["elements"][4]["content"],
+            "**对象存储**\u30001 · $2.00\u3000<text_tag color='neutral'>空桶1</text_tag>");
+
+  const auto slack = nlohmann::json::parse(ResourceReportSlack(r, "en"));
+  ASSERT_EQ(slack["blocks"].size(), 5u);
+  EXPECT_EQ(slack["blocks"][0]["elements"][0]["text"], "*&lt;a&amp;b&gt;* · 2026-12-18");
+  EXPECT_EQ(slack["blocks"][4]["text"]["text"], "*Servers*  1 · $1.00  `stopped1`\n*Object Storage*  1 · $2.00  `empty bucket1`");
+
+  const auto html = ResourceReportEmailHTML(r, "en");
+  EXPECT_NE(html.find("&lt;a&amp;b&gt;"), std::string::npos);
+  EXPECT_NE(html.find("background:#8a94a6"), std::string::npos);  // a flag without a colour is grey
+  EXPECT_NE(html.find("background:#e24b4a"), std::string::npos);
 }
 
 }  // namespace
