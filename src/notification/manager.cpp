@@ -5,8 +5,10 @@
 
 #include "base/core/report_language.h"
 #include "base/db/nurvdb_delivery.h"
+#include "base/db/nurvdb_inventory.h"
 #include "http/outbound_guard.h"
 #include "notification/report_text.h"
+#include "notification/resource_report.h"
 
 namespace nurv::notification {
 
@@ -180,6 +182,41 @@ Result<base::Notification> Manager::SetNotificationEnabled(const base::ReqMeta& 
 
 Status Manager::DeleteNotification(const base::ReqMeta& meta, std::string_view id) {
   return base::DeleteNotification(db_, UserId(meta), id);
+}
+
+Status Manager::DoResourceNF(const base::ReqMeta& meta, const base::Webhook& webhook, const base::Notification& nf) {
+  const base::ReqMeta rm = ReportMeta(meta, nf.Language, webhook.Language);
+  const std::string& lang = rm.User->Language;
+  std::vector<std::string> ids;
+  for (const auto& a : nf.Payload.Accounts)
+    if (a.Enabled) ids.push_back(a.AccountId);
+  auto rows = base::ListInventoryForReport(db_, UserId(meta), ids);
+  if (!rows) return Fail(rows.error());
+  if (rows->empty()) return Fail(Error::Plain("no resource for report"));
+  if (!opt_.rates) return Fail(Error::Plain("exchange rates are not available"));
+  auto rates = opt_.rates(rm);
+  if (!rates) return Fail(rates.error());
+  const auto now = common::ZonedTime::Now();
+  const ResourceReport report = BuildResourceReport(*rows, lang, rm.User->Currency, &*rates, now);
+
+  base::Webhook w = webhook;
+  base::DecryptWebhookSecrets(w, Ring(opt_.ring));
+  const auto sent = [](const base::Sent& s) -> Status {
+    if (s.error) return Fail(*s.error);
+    return Ok();
+  };
+  if (w.Type == base::kWebhookWeChatWork) return sent(base::sendWechatWork(w, ResourceReportMarkdown(report, lang)));
+  if (w.Type == base::kWebhookLark) return sent(base::SendLarkCard(w, ResourceReportLarkCard(report, lang)));
+  if (w.Type == base::kWebhookDingTalk)
+    return sent(base::SendDingTalkMarkdown(w, "📊 " + ReportText(lang, "Resource report"),
+                                           ResourceReportMarkdownDing(report, lang)));
+  if (w.Type == base::kWebhookSlack) return sent(base::PostSlack(w, ResourceReportSlack(report, lang)));
+  if (w.Type == base::kWebhookEmail) {
+    base::Dispatcher& d = opt_.dispatcher != nullptr ? *opt_.dispatcher : base::Dispatcher::Process();
+    return sent(d.SendMsgWfd(w, ResourceReportEmailHTML(report, lang), "",
+                             ReportText(lang, "Resource report") + " · " + report.Timestamp, lang, opt_.systemSmtp));
+  }
+  return Fail(Error::Plain("unsupported webhook type"));
 }
 
 }  // namespace nurv::notification

@@ -5,6 +5,7 @@
 // networks, checked when it is saved and again on every connection.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "base/core/req_meta.h"
 #include "base/db/delivery_api.h"
 #include "base/delivery/channel.h"
+#include "base/model/exchange.h"
 
 namespace nurv::base {
 class NurvDB;
@@ -29,6 +31,9 @@ class Manager {
     base::KeyRing* ring = nullptr;           // null: the process's
     base::Dispatcher* dispatcher = nullptr;  // null: the process's
     base::SmtpSource systemSmtp;
+    // The exchange set of the request's user; reports that convert money
+    // fail without it.
+    std::function<Result<base::ExchangeSet>(const base::ReqMeta&)> rates;
   };
   Manager(base::NurvDB& db, Options options);
 
@@ -62,6 +67,10 @@ class Manager {
     return SetNotificationEnabled(meta, id, false);
   }
   Status DeleteNotification(const base::ReqMeta& meta, std::string_view id);
+
+  // Sends the resource report of a stored notification through its channel
+  // (the webhook as stored; its credentials are opened here).
+  Status DoResourceNF(const base::ReqMeta& meta, const base::Webhook& webhook, const base::Notification& nf);
 
  private:
   Result<base::Notification> SetNotificationEnabled(const base::ReqMeta& meta, std::string_view id, bool value);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/db/nurvdb_delivery.h"
+#include "base/db/nurvdb_inventory.h"
 #include "base/db/security_pg_fixture_test_util.h"
 #include "base/delivery/chat_capture_test_util.h"
 
@@ -23,7 +24,7 @@ TEST_F(NotificationManagerPg, ChannelsSealedMaskedAndGuarded) {
   base::Dispatcher::Hooks hooks;
   hooks.pause = [](std::chrono::nanoseconds) {};
   base::Dispatcher d(hooks);
-  Manager m(*nurv, {ring.get(), &d, {}});
+  Manager m(*nurv, {ring.get(), &d, {}, {}});
   const auto alice = As("alice"), bob = As("bob");
   base::CaptureServer peer;  // also allows 127.0.0.1 for the test
 
@@ -90,7 +91,7 @@ TEST_F(NotificationManagerPg, ChannelsSealedMaskedAndGuarded) {
 
 TEST_F(NotificationManagerPg, ScheduledReports) {
   auto ring = base::KeyRing::New("0123456789abcdef").value();
-  Manager m(*nurv, {ring.get(), nullptr, {}});
+  Manager m(*nurv, {ring.get(), nullptr, {}, {}});
   const auto alice = As("alice"), bob = As("bob");
   base::CreateNotificationReq req;
   req.Type = "aBill";
@@ -126,6 +127,51 @@ TEST_F(NotificationManagerPg, ScheduledReports) {
   EXPECT_EQ(list->size(), 1u);
   ASSERT_TRUE(m.DeleteNotification(alice, id));
   EXPECT_FALSE(m.GetNotification(alice, id));
+}
+
+TEST_F(NotificationManagerPg, ResourceReportThroughItsChannel) {
+  auto ring = base::KeyRing::New("0123456789abcdef").value();
+  Manager::Options opt{ring.get(), nullptr, {}, {}};
+  opt.rates = [](const base::ReqMeta&) { return base::ToExchangeRatePub(nullptr, {}, common::ZonedTime::Now()); };
+  Manager m(*nurv, opt);
+  const auto alice = As("alice");
+  base::CaptureServer peer;
+  base::Webhook w = peer.Channel("/ok", "Slack");
+  w.Language = "de";
+  base::Notification nf;
+  nf.Type = "resource";
+
+  auto none = m.DoResourceNF(alice, w, nf);
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().Text(), "no resource for report");
+
+  std::vector<base::ResourceInventory> rows(2);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    rows[i].Id = "r" + std::to_string(i);
+    rows[i].NRN = "nrn:" + std::to_string(i);
+    rows[i].UserId = "alice";
+    rows[i].AccountId = "acc1";
+    rows[i].AccountName = "shop";
+    rows[i].Type = "db.rds";
+    rows[i].MonthPayment = 2.5;
+    rows[i].PaymentCurrency = "USD";
+    rows[i].Flags = {"stopped"};
+  }
+  auto st = base::ReplaceResourceInventoryForAccountType(*nurv, "acc1", "db.rds", rows);
+  ASSERT_TRUE(st) << st.error().Text();
+
+  st = m.DoResourceNF(alice, w, nf);
+  ASSERT_TRUE(st) << st.error().Text();
+  ASSERT_EQ(peer.posts().size(), 1u);
+  const auto& body = peer.posts()[0].body;
+  EXPECT_NE(body.find("Datenbank"), std::string::npos) << body;
+  EXPECT_NE(body.find("$5.00"), std::string::npos) << body;
+
+  w.Type = "Pelta";
+  auto bad = m.DoResourceNF(alice, w, nf);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().Text(), "unsupported webhook type");
+  EXPECT_EQ(peer.posts().size(), 1u);
 }
 
 }  // namespace
