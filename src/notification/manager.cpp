@@ -3,7 +3,10 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <fmt/format.h>
+
 #include "base/core/report_language.h"
+#include "error/nerr.h"
 #include "base/db/nurvdb_delivery.h"
 #include "base/db/nurvdb_inventory.h"
 #include "http/outbound_guard.h"
@@ -217,6 +220,51 @@ Status Manager::DoResourceNF(const base::ReqMeta& meta, const base::Webhook& web
                              ReportText(lang, "Resource report") + " · " + report.Timestamp, lang, opt_.systemSmtp));
   }
   return Fail(Error::Plain("unsupported webhook type"));
+}
+
+namespace {
+
+// The bill-report senders need the bill listings, which this build does not
+// have yet; they say so instead of pretending to send.
+Error BillReportsNotBuilt(std::string_view what) { return nerr::New("not built yet: " + std::string(what)); }
+
+bool IsEnabled(const std::optional<bool>& flag) { return flag.value_or(false); }
+
+}  // namespace
+
+Status Manager::NotifyViaWebhook(const base::ReqMeta& meta, const base::NotifyViaWebhookReq& req) {
+  auto w = base::GetWebhook(db_, UserId(meta), req.WebhookId);
+  if (!w) return Fail(w.error());
+  for (std::string_view topic : {"ABill", "ABillGroup", "ABillHistory", "PBill", "PBillHistory", "UBill",
+                                 "UBillHistory"})
+    if (req.Payload.Topic == topic) return Fail(BillReportsNotBuilt(fmt::format("{} report", topic)));
+  return Fail(Error::Plain("unsupported topic"));
+}
+
+Status Manager::SendViaWebhookNow(const base::ReqMeta& meta, std::string_view nfId) {
+  auto nf = base::GetNotification(db_, UserId(meta), nfId);
+  if (!nf) return Fail(nf.error());
+  auto w = base::GetWebhook(db_, UserId(meta), nf->WebhookId);
+  if (!w) return Fail(w.error());
+  if (!IsEnabled(w->Enabled)) return Fail(Error::Plain("webhook is disabled"));
+  return DispatchNF(meta, *w, *nf);
+}
+
+Status Manager::CronViaWebhook(const base::ReqMeta& meta, std::string_view nfId) {
+  auto nf = base::GetNotification(db_, UserId(meta), nfId);
+  if (!nf) return Fail(nf.error());
+  auto w = base::GetWebhook(db_, UserId(meta), nf->WebhookId);
+  if (!w) return Fail(w.error());
+  if (!IsEnabled(w->Enabled) || !IsEnabled(nf->Enabled)) return Ok();
+  return DispatchNF(meta, *w, *nf);
+}
+
+Status Manager::DispatchNF(const base::ReqMeta& meta, const base::Webhook& webhook, const base::Notification& nf) {
+  const base::ReqMeta copy = meta.Copy();
+  if (nf.Type == "resource") return DoResourceNF(copy, webhook, nf);
+  for (std::string_view type : {"aBill", "aBillRbac", "pBill", "uBill", "uBillRbac"})
+    if (nf.Type == type) return Fail(BillReportsNotBuilt(fmt::format("scheduled {} report", type)));
+  return Ok();  // an unknown kind sends nothing
 }
 
 }  // namespace nurv::notification

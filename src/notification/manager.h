@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/core/req_meta.h"
+#include "base/contract/request_checks.h"
 #include "base/db/delivery_api.h"
 #include "base/delivery/channel.h"
 #include "base/model/exchange.h"
@@ -68,11 +69,21 @@ class Manager {
   }
   Status DeleteNotification(const base::ReqMeta& meta, std::string_view id);
 
+  // A report on demand, by the request's topic ("ABill", "ABillGroup",
+  // "ABillHistory", "PBill", "PBillHistory", "UBill", "UBillHistory").
+  Status NotifyViaWebhook(const base::ReqMeta& meta, const base::NotifyViaWebhookReq& req);
+  // A stored notification now: "webhook is disabled" for a disabled channel.
+  Status SendViaWebhookNow(const base::ReqMeta& meta, std::string_view nfId);
+  // A scheduled run: nothing is sent, and no error, unless both the channel
+  // and the notification are enabled.
+  Status CronViaWebhook(const base::ReqMeta& meta, std::string_view nfId);
+
   // Sends the resource report of a stored notification through its channel
   // (the webhook as stored; its credentials are opened here).
   Status DoResourceNF(const base::ReqMeta& meta, const base::Webhook& webhook, const base::Notification& nf);
 
  private:
+  Status DispatchNF(const base::ReqMeta& meta, const base::Webhook& webhook, const base::Notification& nf);
   Result<base::Notification> SetNotificationEnabled(const base::ReqMeta& meta, std::string_view id, bool value);
   Status SetFlag(const base::ReqMeta& meta, std::string_view id, bool enabled, bool value);
   // Valid, permitted address, sealed; then written.

@@ -17,6 +17,13 @@ base::ReqMeta As(const std::string& user_id) {
   return base::NewReqMeta(nullptr).CopyWithUser(u);
 }
 
+// Rates of an empty reference set: every conversion at 1.
+Manager::Options WithRates(base::KeyRing* ring) {
+  Manager::Options opt{ring, nullptr, {}, {}};
+  opt.rates = [](const base::ReqMeta&) { return base::ToExchangeRatePub(nullptr, {}, common::ZonedTime::Now()); };
+  return opt;
+}
+
 class NotificationManagerPg : public base::testing::SecurityDbTest {};
 
 TEST_F(NotificationManagerPg, ChannelsSealedMaskedAndGuarded) {
@@ -131,9 +138,7 @@ TEST_F(NotificationManagerPg, ScheduledReports) {
 
 TEST_F(NotificationManagerPg, ResourceReportThroughItsChannel) {
   auto ring = base::KeyRing::New("0123456789abcdef").value();
-  Manager::Options opt{ring.get(), nullptr, {}, {}};
-  opt.rates = [](const base::ReqMeta&) { return base::ToExchangeRatePub(nullptr, {}, common::ZonedTime::Now()); };
-  Manager m(*nurv, opt);
+  Manager m(*nurv, WithRates(ring.get()));
   const auto alice = As("alice");
   base::CaptureServer peer;
   base::Webhook w = peer.Channel("/ok", "Slack");
@@ -172,6 +177,58 @@ TEST_F(NotificationManagerPg, ResourceReportThroughItsChannel) {
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().Text(), "unsupported webhook type");
   EXPECT_EQ(peer.posts().size(), 1u);
+}
+
+TEST_F(NotificationManagerPg, DispatchByFlagsTypeAndTopic) {
+  auto ring = base::KeyRing::New("0123456789abcdef").value();
+  Manager m(*nurv, WithRates(ring.get()));
+  const auto alice = As("alice");
+  base::CaptureServer peer;
+
+  base::CreateWebhookReq wreq;
+  wreq.Type = "WeChatWork";
+  wreq.Name = "ops";
+  wreq.URL = peer.Channel("/ok", "WeChatWork").Url;
+  auto w = m.CreateWebhook(alice, wreq);
+  ASSERT_TRUE(w) << w.error().Text();
+  base::CreateNotificationReq nreq;
+  nreq.Type = "resource";
+  nreq.Name = "inventory";
+  auto nf = m.CreateNotification(alice, w->Id, nreq);
+  ASSERT_TRUE(nf);
+
+  std::vector<base::ResourceInventory> rows(1);
+  rows[0].Id = "r0";
+  rows[0].NRN = "nrn:0";
+  rows[0].UserId = "alice";
+  rows[0].AccountId = "acc1";
+  rows[0].AccountName = "shop";
+  rows[0].Type = "net.eip";
+  ASSERT_TRUE(base::ReplaceResourceInventoryForAccountType(*nurv, "acc1", "net.eip", rows));
+
+  ASSERT_TRUE(m.SendViaWebhookNow(alice, nf->Id));
+  EXPECT_EQ(peer.posts().size(), 1u);
+
+  ASSERT_TRUE(m.DisableNotification(alice, nf->Id));
+  ASSERT_TRUE(m.CronViaWebhook(alice, nf->Id));  // disabled: nothing sent, no error
+  EXPECT_EQ(peer.posts().size(), 1u);
+  ASSERT_TRUE(m.SendViaWebhookNow(alice, nf->Id));  // ignores the notification's flag
+  EXPECT_EQ(peer.posts().size(), 2u);
+
+  ASSERT_TRUE(m.DisableWebhook(alice, w->Id));
+  auto off = m.SendViaWebhookNow(alice, nf->Id);
+  ASSERT_FALSE(off);
+  EXPECT_EQ(off.error().Text(), "webhook is disabled");
+  EXPECT_EQ(peer.posts().size(), 2u);
+
+  base::NotifyViaWebhookReq req;
+  req.WebhookId = w->Id;
+  for (std::string topic : {"abill", "Budget", ""}) {
+    req.Payload.Topic = topic;
+    auto r = m.NotifyViaWebhook(alice, req);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().Text(), "unsupported topic") << topic;
+  }
 }
 
 }  // namespace
