@@ -35,7 +35,11 @@ struct Answer {
   std::string body;
   std::string cache_control;
   common::JsonDoc json;
-  int64_t Code() const { return json.root().Find("code").GetInt(); }
+  // -1 when the body is no envelope.
+  int64_t Code() const {
+    auto v = json.root().valid() ? json.root().Find("code") : common::JsonIn();
+    return v.valid() && v.IsNumber() ? v.GetInt() : -1;
+  }
   std::string Data(std::string_view key) const {
     auto v = json.root().Find("data").Find(key);
     return v.valid() && v.IsString() ? v.GetString() : std::string();
@@ -183,9 +187,9 @@ TEST_F(SigninHttp, FromSignupToTheSecondFactor) {
   auto authorized = Call("GET", "/v1/nurv/authorized", "", access);
   EXPECT_EQ(authorized.Code(), 0);
   EXPECT_EQ(authorized.Data("userId"), user->Id);
+  // The token check admits access tokens only.
   auto wrong_kind = Call("GET", "/v1/nurv/authorized", "", refresh);
-  EXPECT_EQ(wrong_kind.status, 200);
-  EXPECT_EQ(wrong_kind.Code(), 2004);
+  EXPECT_EQ(wrong_kind.status, 401) << wrong_kind.body;
   EXPECT_EQ(Call("GET", "/v1/nurv/authorized").status, 401);
 
   auto setup = Call("POST", "/v1/nurv/mfa/setup", R"({"deviceName":"Phone"})", access);

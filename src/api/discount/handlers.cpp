@@ -39,6 +39,8 @@ Result<std::string> DiscountId(util::Call& c) {
 }  // namespace
 
 void RegisterHandlers(const global::NurvEntries& entries, http::Router& router) {
+  // Without the main database no route could work.
+  if (!entries.NurvDb) return;
   auto h = std::make_shared<const Handler>(Handler{entries.NurvDb});
   util::Routes routes(router, util::RouteEnv::From(entries), "discount");
   constexpr std::string_view kDiscount = "/v1/nurv/prov/account/:accountId/discount";

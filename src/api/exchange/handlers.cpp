@@ -95,6 +95,8 @@ Status overrideExchange(const Handler& h, util::Call& c, const base::OverrideExc
 }  // namespace
 
 void RegisterHandlers(const global::NurvEntries& entries, http::Router& router) {
+  // Without the main database no route could work.
+  if (!entries.NurvDb) return;
   auto h = std::make_shared<const Handler>(Handler{entries.OfferEntry, entries.NurvDb});
   util::Routes routes(router, util::RouteEnv::From(entries), "exchange");
 

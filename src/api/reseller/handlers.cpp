@@ -49,6 +49,8 @@ Result<std::string> ResellerId(util::Call& c) {
 }  // namespace
 
 void RegisterHandlers(const global::NurvEntries& entries, http::Router& router) {
+  // Without the main database no route could work.
+  if (!entries.NurvDb) return;
   auto h = std::make_shared<const Handler>(Handler{entries.NurvDb});
   util::Routes routes(router, util::RouteEnv::From(entries), "reseller");
   constexpr std::string_view kReseller = "/v1/nurv/prov/account/:accountId/reseller";

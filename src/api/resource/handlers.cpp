@@ -46,6 +46,8 @@ void Get(util::Routes& routes, const std::shared_ptr<const Handler>& h, std::str
 }  // namespace
 
 void RegisterHandlers(const global::NurvEntries& entries, http::Router& router) {
+  // Without the main database no route could work.
+  if (!entries.NurvDb) return;
   auto h = std::make_shared<const Handler>(Handler{entries.NurvDb, entries.OfferEntry});
   util::Routes routes(router, util::RouteEnv::From(entries), "resource");
 
