@@ -1,0 +1,106 @@
+#include "api/admin/handlers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "api/admin/session.h"
+#include "api/util/api_pg_test_util.h"
+#include "api/util/route.h"
+
+namespace nurv::api::admin {
+namespace {
+
+using nlohmann::json;
+
+// The console plus one route behind its guard, as every console route is.
+void RegisterWithProbe(const global::NurvEntries& entries, http::Router& router) {
+  RegisterHandlers(entries, router);
+  auto auth = std::make_shared<ConsoleAuth>(entries.NurvDb, ConfiguredPassword(*entries.ConfigEntry),
+                                            entries.ConfigEntry->GetString("cryptoToken"));
+  util::Routes routes(router, util::RouteEnv::From(entries), "admin");
+  routes.GET<util::NoBody, util::OwnAnswerResp>("/v1/nurv/admin/probe", "probe")
+      .NoToken()
+      .Own()
+      .Use(Auth(auth))
+      .Handle([](util::Call& c, const util::NoBody&, util::OwnAnswerResp&) -> Status {
+        c.http.WriteJson(200, R"({"data":"in"})");
+        return Ok();
+      });
+}
+
+class ConsoleApi : public util::testing::ApiPgTest {
+ protected:
+  void SetUp() override {
+    ApiPgTest::SetUp();
+    if (HasFatalFailure()) return;
+    user_ = NewUser("u@x.test").Id;
+  }
+  void TearDown() override {
+    unsetenv("NURV_ADMIN_PASSWORD");
+    ApiPgTest::TearDown();
+  }
+  http::ClientResponse Login(const std::string& body) { return Send("POST", "/v1/nurv/admin/login", user_, body); }
+  http::ClientResponse Probe(const std::string& token) {
+    return Send("GET", "/v1/nurv/admin/probe", user_, {}, {{std::string(kSessionHeader), token}});
+  }
+  std::string user_;
+};
+
+TEST_F(ConsoleApi, SignInWithTheConfiguredPassword) {
+  setenv("NURV_ADMIN_PASSWORD", "console pw", 1);
+  Serve(&RegisterWithProbe);
+  auto bad = Login(R"({"password":""})");
+  EXPECT_EQ(bad.status, 400);
+  EXPECT_EQ(Json(bad), json({{"error", "enter the admin password"}}));
+  EXPECT_EQ(Login("not json").status, 400);
+  auto wrong = Login(R"({"password":"console"})");
+  EXPECT_EQ(wrong.status, 401);
+  EXPECT_EQ(Json(wrong), json({{"error", "wrong password"}}));
+  auto ok = Login(R"({"password":"console pw"})");
+  ASSERT_EQ(ok.status, 200) << ok.body;
+  auto data = Json(ok)["data"];
+  std::string token = data["token"];
+  EXPECT_EQ(token.find('.'), 10u);
+  EXPECT_FALSE(data["expiresAt"].get<std::string>().empty());
+  // The guard: a valid user JWT alone, or a damaged token, is not a session.
+  EXPECT_EQ(Probe(token).status, 200);
+  std::string changed = token;
+  changed.back() = changed.back() == '0' ? '1' : '0';
+  for (const std::string& t : {std::string(), changed, token.substr(0, 10), std::string("x") + token}) {
+    auto r = Probe(t);
+    EXPECT_EQ(r.status, 401) << t;
+    EXPECT_EQ(Json(r), json({{"error", "sign in to Admin again"}}));
+  }
+  // No password is stored when one is configured.
+  auto stored = nurv->GetSetting(kAdminPasswordSetting);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->Value, "");
+}
+
+TEST_F(ConsoleApi, FailedSignInsPerAddressAreLimited) {
+  setenv("NURV_ADMIN_PASSWORD", "console pw", 1);
+  Serve(&RegisterWithProbe);
+  for (size_t i = 0; i < kMaxFailedSignIns; ++i) EXPECT_EQ(Login(R"({"password":"guess"})").status, 401);
+  auto refused = Login(R"({"password":"console pw"})");
+  EXPECT_EQ(refused.status, 401);
+  EXPECT_EQ(Json(refused), json({{"error", "wrong password"}}));
+}
+
+TEST_F(ConsoleApi, GeneratedPasswordIsStoredAsAHashOnly) {
+  Serve(&RegisterWithProbe);
+  auto stored = nurv->GetSetting(kAdminPasswordSetting);
+  ASSERT_TRUE(stored);
+  EXPECT_TRUE(stored->Value.starts_with("$2b$10$")) << stored->Value;
+  EXPECT_EQ(Login(json{{"password", stored->Value}}.dump()).status, 401);
+}
+
+TEST_F(ConsoleApi, DemoServerHasNoConsole) {
+  setenv("NURV_ADMIN_PASSWORD", "console pw", 1);
+  Serve(&RegisterHandlers, /*demo=*/true);
+  EXPECT_EQ(Login(R"({"password":"console pw"})").status, 404);
+  EXPECT_TRUE(Routes().empty());
+}
+
+}  // namespace
+}  // namespace nurv::api::admin
