@@ -5,9 +5,11 @@
 // HTTP statuses with {"data": …} or {"error": "<message>"}. A demo server
 // has no console: nothing is registered.
 //
-// Not built yet: the console's user, settings, mail server, key, account,
-// system, diagnostics and MCP status routes are not registered, so those
-// paths have no route.
+// Built: listing users, disabling and re-enabling them or setting a
+// temporary password (PATCH /users/:id), deleting them.
+// Not built yet: creating users (one or in bulk), settings, mail server,
+// keys, accounts, system view, diagnostics and MCP status: those paths have
+// no route.
 #pragma once
 
 #include <memory>

@@ -7,6 +7,7 @@
 #include "api/admin/session.h"
 #include "api/util/api_pg_test_util.h"
 #include "api/util/route.h"
+#include "base/db/nurvdb_users.h"
 
 namespace nurv::api::admin {
 namespace {
@@ -100,6 +101,89 @@ TEST_F(ConsoleApi, DemoServerHasNoConsole) {
   Serve(&RegisterHandlers, /*demo=*/true);
   EXPECT_EQ(Login(R"({"password":"console pw"})").status, 404);
   EXPECT_TRUE(Routes().empty());
+}
+
+// Every console path but the sign-in refuses a request without a valid
+// session, also when it carries a valid user token.
+TEST_F(ConsoleApi, EveryConsoleRouteIsGuarded) {
+  setenv("NURV_ADMIN_PASSWORD", "console pw", 1);
+  Serve(&RegisterHandlers);
+  size_t walked = 0;
+  for (const auto& r : Routes()) {
+    if (!r.path.starts_with("/v1/nurv/admin/") || r.path == "/v1/nurv/admin/login") continue;
+    std::string path = r.path;
+    if (auto at = path.find(":id"); at != std::string::npos) path.replace(at, 3, user_);
+    for (const std::string& token : {std::string(), std::string("1.00")}) {
+      auto answer = Send(r.method, path, user_, r.method == "GET" || r.method == "DELETE" ? "" : "{}",
+                         {{std::string(kSessionHeader), token}});
+      EXPECT_EQ(answer.status, 401) << r.method << " " << path;
+      EXPECT_EQ(Json(answer), json({{"error", "sign in to Admin again"}})) << r.method << " " << path;
+    }
+    ++walked;
+  }
+  EXPECT_GE(walked, 3u);
+  auto user = base::GetUserById(*nurv, user_);
+  ASSERT_TRUE(user);
+  EXPECT_FALSE(user->Disabled);
+}
+
+TEST_F(ConsoleApi, UsersListedDisabledGivenPasswordsAndDeleted) {
+  setenv("NURV_ADMIN_PASSWORD", "console pw", 1);
+  Serve(&RegisterHandlers);
+  std::string token = Json(Login(R"({"password":"console pw"})"))["data"]["token"];
+  const http::HeaderList session{{std::string(kSessionHeader), token}};
+  auto call = [&](const std::string& method, const std::string& path, const std::string& body = {}) {
+    return Send(method, path, user_, body, session);
+  };
+  auto list = Json(call("GET", "/v1/nurv/admin/users"))["data"];
+  ASSERT_EQ(list.size(), 1u) << list.dump();
+  EXPECT_EQ(list[0]["email"], "u@x.test");
+  EXPECT_EQ(list[0]["accounts"], 0);
+
+  const std::string one = "/v1/nurv/admin/users/" + user_;
+  struct Case {
+    std::string body;
+    int status;
+    std::string error;
+  } cases[] = {
+      {"{}", 200, ""},
+      {R"({"disabled":true})", 200, ""},
+      {R"({"password":"seven77"})", 400, "the password needs at least 8 characters"},
+      {R"({"disabled":"yes"})", 400, ""},
+      {"not json", 400, ""},
+  };
+  for (auto& c : cases) {
+    auto r = call("PATCH", one, c.body);
+    EXPECT_EQ(r.status, c.status) << c.body << " " << r.body;
+    if (!c.error.empty()) {
+      EXPECT_EQ(Json(r)["error"], c.error);
+    }
+    if (c.status == 200) {
+      EXPECT_EQ(Json(r)["data"]["id"], user_);
+    }
+  }
+  auto after = base::GetUserById(*nurv, user_);
+  ASSERT_TRUE(after);
+  EXPECT_TRUE(after->Disabled);
+  EXPECT_FALSE(after->MustChangePassword);
+
+  // Eight multi-byte characters are a password; re-enabling keeps it.
+  ASSERT_EQ(call("PATCH", one, R"({"password":"密码密码密码密码"})").status, 200);
+  ASSERT_EQ(call("PATCH", one, R"({"disabled":false})").status, 200);
+  after = base::GetUserById(*nurv, user_);
+  ASSERT_TRUE(after);
+  EXPECT_FALSE(after->Disabled);
+  EXPECT_TRUE(after->MustChangePassword);
+  EXPECT_EQ(call("PATCH", one, R"({"password":")" + std::string(73, 'x') + R"("})").status, 400);
+  auto missing = call("PATCH", "/v1/nurv/admin/users/nobody", "{}");
+  EXPECT_EQ(missing.status, 404);
+  EXPECT_EQ(Json(missing), json({{"error", "no such user"}}));
+
+  // Deleting frees the address and answers an unknown id alike.
+  EXPECT_EQ(Json(call("DELETE", one))["data"]["id"], user_);
+  EXPECT_FALSE(base::GetUserByEmail(*nurv, "u@x.test"));
+  EXPECT_EQ(Json(call("GET", "/v1/nurv/admin/users"))["data"], json::array());
+  EXPECT_EQ(call("DELETE", "/v1/nurv/admin/users/nobody").status, 200);
 }
 
 }  // namespace
