@@ -2,10 +2,14 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "api/admin/session.h"
+#include "api/admin/users.h"
+#include "base/core/smtp.h"
 #include "api/util/route.h"
 #include "auth/password.h"
 #include "base/db/nurv_db.h"
@@ -51,6 +55,67 @@ struct UpdateUserReq {
   }
 };
 
+struct CreateUserReq {
+  std::string Email;
+  std::string Password;
+  std::string Language;
+  bool SendEmail = false;
+  std::string DashUrl;
+  static void Describe(common::RecordBuilder<CreateUserReq>& b) {
+    NURV_FIELD(b, Email, "email");
+    NURV_FIELD(b, Password, "password");
+    NURV_FIELD(b, Language, "language");
+    NURV_FIELD(b, SendEmail, "sendEmail");
+    NURV_FIELD(b, DashUrl, "dashUrl");
+  }
+};
+
+struct CreatedUser {
+  std::string Id;
+  std::string Email;
+  bool Mailed = false;
+  std::string MailError;  // left out when empty
+  static void Describe(common::RecordBuilder<CreatedUser>& b) {
+    NURV_FIELD(b, Id, "id");
+    NURV_FIELD(b, Email, "email");
+    NURV_FIELD(b, Mailed, "mailed");
+    NURV_FIELD(b, MailError, "mailError").OmitEmpty();
+  }
+};
+
+struct BulkCreateReq {
+  std::vector<std::string> Emails;
+  std::string Language;
+  bool SendEmail = false;
+  std::string DashUrl;
+  static void Describe(common::RecordBuilder<BulkCreateReq>& b) {
+    NURV_FIELD(b, Emails, "emails");
+    NURV_FIELD(b, Language, "language");
+    NURV_FIELD(b, SendEmail, "sendEmail");
+    NURV_FIELD(b, DashUrl, "dashUrl");
+  }
+};
+
+struct BulkResult {
+  std::string Email;
+  std::string Password;  // only for a created user whose mail was not sent
+  std::string Status;    // "created", "exists", "invalid", "error"
+  std::string Error;
+  bool Mailed = false;
+  std::string MailError;
+  static void Describe(common::RecordBuilder<BulkResult>& b) {
+    NURV_FIELD(b, Email, "email");
+    NURV_FIELD(b, Password, "password").OmitEmpty();
+    NURV_FIELD(b, Status, "status");
+    NURV_FIELD(b, Error, "error").OmitEmpty();
+    NURV_FIELD(b, Mailed, "mailed");
+    NURV_FIELD(b, MailError, "mailError").OmitEmpty();
+  }
+};
+
+constexpr size_t kMaxBulk = 500;
+constexpr std::string_view kNoMailServer = "set up the mail server first (Settings)";
+
 struct IdData {
   std::string Id;
   static void Describe(common::RecordBuilder<IdData>& b) { NURV_FIELD(b, Id, "id"); }
@@ -68,8 +133,6 @@ Status Refuse(http::Context& ctx, int status, std::string_view message) {
   ctx.WriteJson(status, ErrorBody(message));
   return Ok();
 }
-// The text an operator reads for a failure.
-std::string Message(const Error& e) { return e.PublicMsg().empty() ? e.Text() : e.PublicMsg(); }
 
 // A console route: no user token, real statuses, behind the console's guard;
 // an unreadable body is 400 with the reader's text.
@@ -78,29 +141,80 @@ B Console(B b, const std::shared_ptr<ConsoleAuth>& auth) {
   return std::move(b.NoToken().Own().Use(Auth(auth)).OwnRefusal(
       [](http::Context& ctx, util::FrameStep, const Error& e) {
         const Error& why = e.Cause() ? *e.Cause() : e;
-        ctx.WriteJson(400, ErrorBody(Message(why)));
+        ctx.WriteJson(400, ErrorBody(OperatorText(why)));
       }));
 }
 
-size_t CodePoints(std::string_view s) {
-  size_t n = 0;
-  for (unsigned char ch : s) n += (ch & 0xC0) != 0x80;
-  return n;
-}
-
-// The console's password rule; the message when it fails.
-std::optional<std::string> PasswordProblem(std::string_view password) {
-  if (CodePoints(password) < 8) return "the password needs at least 8 characters";
-  return std::nullopt;
-}
-
 void RegisterUserRoutes(util::Routes& routes, const std::shared_ptr<ConsoleAuth>& auth,
-                        const std::shared_ptr<base::NurvDB>& db) {
+                        const std::shared_ptr<base::NurvDB>& db, const std::shared_ptr<const base::SmtpConfig>& smtp) {
+  // The system mail server when mails are asked for; refused without one.
+  auto mailer = [db, smtp](bool send) -> std::optional<base::SMTP> {
+    if (!send) return std::nullopt;
+    return base::SystemSMTP(db.get(), smtp.get());
+  };
   Console(routes.GET<util::NoBody, util::OwnAnswerResp>("/v1/nurv/admin/users", "List all users"), auth)
       .Handle([db](util::Call& c, const util::NoBody&, util::OwnAnswerResp&) -> Status {
         auto users = base::AdminListUsers(*db);
-        if (!users) return Refuse(c.http, 500, Message(users.error()));
+        if (!users) return Refuse(c.http, 500, OperatorText(users.error()));
         return Answer(c.http, *users);
+      });
+  Console(routes.POST<CreateUserReq, util::OwnAnswerResp>("/v1/nurv/admin/users", "Create a user"), auth)
+      .JsonBody()
+      .Handle([db, mailer](util::Call& c, const CreateUserReq& req, util::OwnAnswerResp&) -> Status {
+        auto mail = mailer(req.SendEmail);
+        if (req.SendEmail && !mail) return Refuse(c.http, 400, kNoMailServer);
+        auto made = NewUser(*db, req.Email, req.Password, req.Language);
+        if (made.status != 200) return Refuse(c.http, made.status, made.message);
+        CreatedUser out{made.user.Id, made.user.Email, false, {}};
+        if (mail) {
+          auto st = MailAccount(*mail, made.user, req.Password, req.DashUrl);
+          out.Mailed = static_cast<bool>(st);
+          if (!st) out.MailError = OperatorText(st.error());
+        }
+        return Answer(c.http, out);
+      });
+  Console(routes.POST<BulkCreateReq, util::OwnAnswerResp>("/v1/nurv/admin/users/bulk", "Create users in bulk"),
+          auth)
+      .JsonBody()
+      .Handle([db, mailer](util::Call& c, const BulkCreateReq& req, util::OwnAnswerResp&) -> Status {
+        if (req.Emails.empty() || req.Emails.size() > kMaxBulk) {
+          return Refuse(c.http, 400, "give 1 to " + std::to_string(kMaxBulk) + " emails");
+        }
+        auto mail = mailer(req.SendEmail);
+        if (req.SendEmail && !mail) return Refuse(c.http, 400, kNoMailServer);
+        std::vector<BulkResult> rows;
+        std::vector<std::string> seen;
+        for (const auto& raw : req.Emails) {
+          std::string email = NormaliseEmail(raw);
+          if (email.empty() || std::find(seen.begin(), seen.end(), email) != seen.end()) continue;
+          seen.push_back(email);
+          BulkResult row;
+          row.Email = email;
+          auto password = RandomPassword();
+          if (!password) {
+            row.Status = "error";
+            row.Error = OperatorText(password.error());
+            rows.push_back(std::move(row));
+            continue;
+          }
+          auto made = NewUser(*db, email, *password, req.Language);
+          if (made.status == 200) {
+            row.Status = "created";
+            if (mail) {
+              auto st = MailAccount(*mail, made.user, *password, req.DashUrl);
+              row.Mailed = static_cast<bool>(st);
+              if (!st) row.MailError = OperatorText(st.error());
+            }
+            if (!row.Mailed) row.Password = *password;
+          } else if (made.status == 409) {
+            row.Status = "exists";
+          } else {
+            row.Status = made.status == 400 ? "invalid" : "error";
+            row.Error = made.message;
+          }
+          rows.push_back(std::move(row));
+        }
+        return Answer(c.http, rows);
       });
   Console(routes.PATCH<UpdateUserReq, util::OwnAnswerResp>("/v1/nurv/admin/users/:id", "Disable, enable or "
                                                                                         "set a temporary password"),
@@ -111,15 +225,15 @@ void RegisterUserRoutes(util::Routes& routes, const std::shared_ptr<ConsoleAuth>
         if (!user) return Refuse(c.http, 404, "no such user");
         if (req.Disabled) {
           if (auto st = base::SetUserDisabled(*db, user->Id, *req.Disabled); !st) {
-            return Refuse(c.http, 500, Message(st.error()));
+            return Refuse(c.http, 500, OperatorText(st.error()));
           }
         }
         if (!req.Password.empty()) {
-          if (auto p = PasswordProblem(req.Password)) return Refuse(c.http, 400, *p);
+          if (auto p = PasswordProblem(req.Password); !p.empty()) return Refuse(c.http, 400, p);
           auto hash = nurv::auth::HashPassword(req.Password);
-          if (!hash) return Refuse(c.http, 400, Message(hash.error()));
+          if (!hash) return Refuse(c.http, 400, OperatorText(hash.error()));
           if (auto st = base::SetUserPassword(*db, user->Id, *hash, /*must_change=*/true); !st) {
-            return Refuse(c.http, 500, Message(st.error()));
+            return Refuse(c.http, 500, OperatorText(st.error()));
           }
         }
         return Answer(c.http, IdData{user->Id});
@@ -127,7 +241,7 @@ void RegisterUserRoutes(util::Routes& routes, const std::shared_ptr<ConsoleAuth>
   Console(routes.DELETE<util::NoBody, util::OwnAnswerResp>("/v1/nurv/admin/users/:id", "Delete a user"), auth)
       .Handle([db](util::Call& c, const util::NoBody&, util::OwnAnswerResp&) -> Status {
         const std::string id = c.Param("id");
-        if (auto st = base::AdminDeleteUser(*db, id); !st) return Refuse(c.http, 500, Message(st.error()));
+        if (auto st = base::AdminDeleteUser(*db, id); !st) return Refuse(c.http, 500, OperatorText(st.error()));
         return Answer(c.http, IdData{id});
       });
 }
@@ -174,7 +288,10 @@ void RegisterHandlers(const global::NurvEntries& entries, http::Router& router) 
         c.http.WriteJson(200, common::ToJson(out));
         return Ok();
       });
-  if (entries.NurvDb) RegisterUserRoutes(routes, auth, entries.NurvDb);
+  if (entries.NurvDb) {
+    auto smtp = std::make_shared<const base::SmtpConfig>(base::SmtpConfigFrom(*entries.ConfigEntry));
+    RegisterUserRoutes(routes, auth, entries.NurvDb, smtp);
+  }
 }
 
 }  // namespace nurv::api::admin

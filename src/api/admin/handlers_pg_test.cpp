@@ -186,5 +186,64 @@ TEST_F(ConsoleApi, UsersListedDisabledGivenPasswordsAndDeleted) {
   EXPECT_EQ(call("DELETE", "/v1/nurv/admin/users/nobody").status, 200);
 }
 
+TEST_F(ConsoleApi, CreatingUsers) {
+  setenv("NURV_ADMIN_PASSWORD", "console pw", 1);
+  Serve(&RegisterHandlers);
+  std::string token = Json(Login(R"({"password":"console pw"})"))["data"]["token"];
+  auto call = [&](const std::string& path, const json& body) {
+    return Send("POST", path, user_, body.dump(), {{std::string(kSessionHeader), token}});
+  };
+  struct Case {
+    json body;
+    int status;
+    std::string error;
+  } cases[] = {
+      {{{"email", " New@X.io "}, {"password", "密码密码密码密码"}, {"language", "zh"}}, 200, ""},
+      {{{"email", "new@x.io"}, {"password", "12345678"}}, 409, "new@x.io already has an account"},
+      {{{"email", "Bob <bob@x.io>"}, {"password", "12345678"}}, 400, "enter a valid email"},
+      {{{"email", "a@b@x.io"}, {"password", "12345678"}}, 400, "enter a valid email"},
+      {{{"email", "seven@x.io"}, {"password", "1234567"}}, 400, "the password needs at least 8 characters"},
+      {{{"email", "long@x.io"}, {"password", std::string(73, 'x')}}, 400, ""},
+      {{{"email", "mail@x.io"}, {"password", "12345678"}, {"sendEmail", true}}, 400,
+       "set up the mail server first (Settings)"},
+      {{{"email", "en@x.io"}, {"password", "12345678"}, {"language", "zh-CN"}}, 200, ""},
+  };
+  for (auto& c : cases) {
+    auto r = call("/v1/nurv/admin/users", c.body);
+    EXPECT_EQ(r.status, c.status) << c.body.dump() << " " << r.body;
+    if (!c.error.empty()) {
+      EXPECT_EQ(Json(r)["error"], c.error) << c.body.dump();
+    }
+  }
+  auto zh = base::GetUserByEmail(*nurv, "new@x.io");
+  ASSERT_TRUE(zh);
+  EXPECT_EQ(zh->Language, "zh");
+  EXPECT_EQ(zh->Currency, "CNY");
+  EXPECT_TRUE(zh->MustChangePassword);
+  EXPECT_EQ(zh->SignUpMethod, "admin");
+  auto en = base::GetUserByEmail(*nurv, "en@x.io");
+  ASSERT_TRUE(en);
+  EXPECT_EQ(en->Language, "en");
+  EXPECT_EQ(en->Currency, "USD");
+
+  // Repeats and an empty entry make no rows; passwords come back unmailed.
+  auto bulk = call("/v1/nurv/admin/users/bulk", {{"emails", {" A@x.io", "a@x.io ", "A@X.IO", "", "new@x.io", "bad"}}});
+  ASSERT_EQ(bulk.status, 200) << bulk.body;
+  auto rows = Json(bulk)["data"];
+  ASSERT_EQ(rows.size(), 3u) << rows.dump();
+  EXPECT_EQ(rows[0]["email"], "a@x.io");
+  EXPECT_EQ(rows[0]["status"], "created");
+  EXPECT_EQ(rows[0]["password"].get<std::string>().size(), 16u);
+  EXPECT_EQ(rows[0]["mailed"], false);
+  EXPECT_EQ(rows[1], json({{"email", "new@x.io"}, {"status", "exists"}, {"mailed", false}}));
+  EXPECT_EQ(rows[2]["status"], "invalid");
+  EXPECT_EQ(rows[2]["error"], "enter a valid email");
+  for (auto n : {0, 501}) {
+    auto r = call("/v1/nurv/admin/users/bulk", {{"emails", std::vector<std::string>(n, "x@x.io")}});
+    EXPECT_EQ(r.status, 400);
+    EXPECT_EQ(Json(r)["error"], "give 1 to 500 emails");
+  }
+}
+
 }  // namespace
 }  // namespace nurv::api::admin
