@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/admin/session.h"
+#include "api/admin/settings.h"
 #include "api/admin/users.h"
 #include "base/core/smtp.h"
 #include "api/util/route.h"
@@ -289,6 +290,22 @@ void RegisterHandlers(const global::NurvEntries& entries, http::Router& router) 
         return Ok();
       });
   if (entries.NurvDb) {
+    auto db = entries.NurvDb;
+    Console(routes.GET<util::NoBody, util::OwnAnswerResp>("/v1/nurv/admin/settings", "Site settings"), auth)
+        .Handle([db](util::Call& c, const util::NoBody&, util::OwnAnswerResp&) -> Status {
+          auto v = ReadSettings(*db);
+          if (!v) return Refuse(c.http, 500, OperatorText(v.error()));
+          return Answer(c.http, *v);
+        });
+    Console(routes.PUT<SettingsUpdate, util::OwnAnswerResp>("/v1/nurv/admin/settings", "Change site settings"),
+            auth)
+        .JsonBody()
+        .Handle([db](util::Call& c, const SettingsUpdate& req, util::OwnAnswerResp&) -> Status {
+          if (auto refused = ApplySettings(*db, req)) return Refuse(c.http, refused->status, refused->message);
+          auto v = ReadSettings(*db);
+          if (!v) return Refuse(c.http, 500, OperatorText(v.error()));
+          return Answer(c.http, *v);
+        });
     auto smtp = std::make_shared<const base::SmtpConfig>(base::SmtpConfigFrom(*entries.ConfigEntry));
     RegisterUserRoutes(routes, auth, entries.NurvDb, smtp);
   }

@@ -5,11 +5,10 @@
 // HTTP statuses with {"data": …} or {"error": "<message>"}. A demo server
 // has no console: nothing is registered.
 //
-// Built: listing users, disabling and re-enabling them or setting a
-// temporary password (PATCH /users/:id), deleting them.
-// Not built yet: creating users (one or in bulk), settings, mail server,
-// keys, accounts, system view, diagnostics and MCP status: those paths have
-// no route.
+// Built: users (list, create one or in bulk, disable, re-enable, set a
+// temporary password, delete) and the site settings.
+// Not built yet: the mail server, keys, accounts, system view, diagnostics
+// and MCP status routes: those paths have no route.
 #pragma once
 
 #include <memory>

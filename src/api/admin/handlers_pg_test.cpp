@@ -245,5 +245,45 @@ TEST_F(ConsoleApi, CreatingUsers) {
   }
 }
 
+TEST_F(ConsoleApi, SiteSettings) {
+  setenv("NURV_ADMIN_PASSWORD", "console pw", 1);
+  Serve(&RegisterHandlers);
+  std::string token = Json(Login(R"({"password":"console pw"})"))["data"]["token"];
+  const http::HeaderList session{{std::string(kSessionHeader), token}};
+  auto view = Json(Send("GET", "/v1/nurv/admin/settings", user_, {}, session))["data"];
+  EXPECT_EQ(view, json({{"signupOpen", false},
+                        {"signupDomains", json::array()},
+                        {"jobLimits", {{"opsMinutes", 30}, {"syncMinutes", 120}}},
+                        {"mcpEnabled", false}}));
+  struct Case {
+    json body;
+    int status;
+    std::string error;
+  } cases[] = {
+      {{{"signupDomains", {" @Example.COM ", "", "b.io"}}, {"signupOpen", true}}, 200, ""},
+      {{{"signupDomains", {"localhost"}}}, 400, "localhost is not a domain"},
+      {{{"signupDomains", {"a b.io"}}}, 400, "a b.io is not a domain"},
+      {{{"jobLimits", {{"opsMinutes", 5}, {"syncMinutes", 30}}}}, 200, ""},
+      {{{"jobLimits", {{"opsMinutes", 360}, {"syncMinutes", 1440}}}}, 200, ""},
+      {{{"jobLimits", {{"opsMinutes", 4}, {"syncMinutes", 30}}}}, 400, "opsMinutes must be 5 to 360"},
+      {{{"jobLimits", {{"opsMinutes", 5}, {"syncMinutes", 1441}}}}, 400, "syncMinutes must be 30 to 1440"},
+      {{{"mcpEnabled", "yes"}}, 400, ""},
+  };
+  for (auto& c : cases) {
+    auto r = Send("PUT", "/v1/nurv/admin/settings", user_, c.body.dump(), session);
+    EXPECT_EQ(r.status, c.status) << c.body.dump() << " " << r.body;
+    if (!c.error.empty()) {
+      EXPECT_EQ(Json(r), json({{"error", c.error}}));
+    }
+  }
+  view = Json(Send("GET", "/v1/nurv/admin/settings", user_, {}, session))["data"];
+  EXPECT_EQ(view["signupOpen"], true);
+  EXPECT_EQ(view["signupDomains"], json({"example.com", "b.io"}));
+  EXPECT_EQ(view["jobLimits"], json({{"opsMinutes", 360}, {"syncMinutes", 1440}}));
+  auto stored = nurv->GetSetting("signup_domains");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->Value, "example.com,b.io");
+}
+
 }  // namespace
 }  // namespace nurv::api::admin
