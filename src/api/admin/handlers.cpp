@@ -117,6 +117,31 @@ struct BulkResult {
 constexpr size_t kMaxBulk = 500;
 constexpr std::string_view kNoMailServer = "set up the mail server first (Settings)";
 
+// The mail server as the console shows it; never its password.
+struct SmtpView {
+  std::string Source;  // "admin", "config" or "" for none
+  std::string Host;
+  int64_t Port = 0;
+  std::string Username;
+  std::string From;
+  std::string DashUrl;
+  bool HasPassword = false;
+  static void Describe(common::RecordBuilder<SmtpView>& b) {
+    NURV_FIELD(b, Source, "source");
+    NURV_FIELD(b, Host, "host");
+    NURV_FIELD(b, Port, "port");
+    NURV_FIELD(b, Username, "username");
+    NURV_FIELD(b, From, "from");
+    NURV_FIELD(b, DashUrl, "dashUrl");
+    NURV_FIELD(b, HasPassword, "hasPassword");
+  }
+};
+
+struct SourceOnly {
+  std::string Source;
+  static void Describe(common::RecordBuilder<SourceOnly>& b) { NURV_FIELD(b, Source, "source"); }
+};
+
 struct IdData {
   std::string Id;
   static void Describe(common::RecordBuilder<IdData>& b) { NURV_FIELD(b, Id, "id"); }
@@ -307,6 +332,18 @@ void RegisterHandlers(const global::NurvEntries& entries, http::Router& router) 
           return Answer(c.http, *v);
         });
     auto smtp = std::make_shared<const base::SmtpConfig>(base::SmtpConfigFrom(*entries.ConfigEntry));
+    Console(routes.GET<util::NoBody, util::OwnAnswerResp>("/v1/nurv/admin/smtp", "The mail server"), auth)
+        .Handle([db, smtp](util::Call& c, const util::NoBody&, util::OwnAnswerResp&) -> Status {
+          if (auto stored = base::AdminSMTP(db.get())) {
+            return Answer(c.http, SmtpView{"admin", stored->Host, stored->Port, stored->Username, stored->From,
+                                           stored->DashURL, !stored->Password.empty()});
+          }
+          if (smtp->Enabled) {
+            return Answer(c.http, SmtpView{"config", smtp->Host, smtp->Port, smtp->Username, smtp->From, "",
+                                           !smtp->Password.empty()});
+          }
+          return Answer(c.http, SourceOnly{});
+        });
     RegisterUserRoutes(routes, auth, entries.NurvDb, smtp);
   }
 }

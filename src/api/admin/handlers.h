@@ -6,9 +6,9 @@
 // has no console: nothing is registered.
 //
 // Built: users (list, create one or in bulk, disable, re-enable, set a
-// temporary password, delete) and the site settings.
-// Not built yet: the mail server, keys, accounts, system view, diagnostics
-// and MCP status routes: those paths have no route.
+// temporary password, delete), the site settings and the mail server view.
+// Not built yet: saving and testing the mail server, keys, accounts, system
+// view, diagnostics and MCP status: those paths have no route.
 #pragma once
 
 #include <memory>

@@ -285,5 +285,24 @@ TEST_F(ConsoleApi, SiteSettings) {
   EXPECT_EQ(stored->Value, "example.com,b.io");
 }
 
+TEST_F(ConsoleApi, MailServerViewHidesThePassword) {
+  setenv("NURV_ADMIN_PASSWORD", "console pw", 1);
+  Serve(&RegisterHandlers);
+  std::string token = Json(Login(R"({"password":"console pw"})"))["data"]["token"];
+  const http::HeaderList session{{std::string(kSessionHeader), token}};
+  EXPECT_EQ(Json(Send("GET", "/v1/nurv/admin/smtp", user_, {}, session))["data"], json({{"source", ""}}));
+  ASSERT_TRUE(nurv->SetSetting("smtp", R"({"host":"mail.x.io","port":465,"username":"u","password":"c2VhbGVk",)"
+                                       R"("from":"Ops <ops@x.io>","dashUrl":"https://d.x.io"})"));
+  auto view = Send("GET", "/v1/nurv/admin/smtp", user_, {}, session);
+  EXPECT_EQ(Json(view)["data"], json({{"source", "admin"},
+                                      {"host", "mail.x.io"},
+                                      {"port", 465},
+                                      {"username", "u"},
+                                      {"from", "Ops <ops@x.io>"},
+                                      {"dashUrl", "https://d.x.io"},
+                                      {"hasPassword", true}}));
+  EXPECT_EQ(view.body.find("c2VhbGVk"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace nurv::api::admin
