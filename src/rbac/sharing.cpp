@@ -227,10 +227,15 @@ Status Manager::AddRbacUserAccess(const ReqMeta& meta, const AddRbacUserAccessRe
   const std::string caller = Caller(meta);
   auto entry = base::GetRbacUser(*db_, req.RbacUserId);
   if (!entry) return Fail(entry.error());
-  if (!*entry || (*entry)->AdminId != caller || (*entry)->UserId != req.UserId) return Fail(nerr::BadRbacUser());
+  if (!*entry || (*entry)->AdminId != caller) return Fail(nerr::BadRbacUser());
+  // The grant reaches its grantee and nobody else.
+  if ((*entry)->UserId != req.UserId) {
+    return Fail(nerr::BadRequest(Error::Plain("userId is not the rbac user's user id")));
+  }
+  if (auto t = targetNameAndProp(caller, req.TargetType, req.TargetId, req.Attributes); !t) return Fail(t.error());
   RbacUserAccess a;
   a.AdminId = caller;
-  a.UserId = req.UserId;
+  a.UserId = (*entry)->UserId;
   a.RbacUserId = req.RbacUserId;
   a.TargetType = req.TargetType;
   a.TargetId = req.TargetId;
@@ -244,6 +249,9 @@ Status Manager::UpdateRbacUserAccess(const ReqMeta& meta, const UpdateRbacUserAc
   if (!a) return Fail(a.error());
   if (!*a || (*a)->AdminId != Caller(meta)) return Fail(nerr::BadRbacUserAccess());
   if (auto st = CheckAttributes((*a)->TargetType, req.Attributes); !st) return st;
+  if (auto t = targetNameAndProp((*a)->AdminId, (*a)->TargetType, req.TargetId, req.Attributes); !t) {
+    return Fail(t.error());
+  }
   (*a)->TargetId = req.TargetId;
   (*a)->Attributes = req.Attributes;
   return base::UpdateRbacUserAccess(*db_, **a);
@@ -272,6 +280,9 @@ Status Manager::AddRbacUserToTeams(const ReqMeta& meta, std::string_view rbac_us
 
 Status Manager::DeleteRbacUserFromTeams(const ReqMeta& meta, std::string_view rbac_user_id,
                                         const std::vector<std::string>& team_ids) {
+  auto entry = base::GetRbacUser(*db_, rbac_user_id);
+  if (!entry) return Fail(entry.error());
+  if (!*entry || (*entry)->AdminId != Caller(meta)) return Fail(nerr::BadRbacUser());
   if (team_ids.empty()) return Ok();
   auto mine = CallerTeamIds(*db_, Caller(meta));
   if (!mine) return Fail(mine.error());
@@ -288,7 +299,8 @@ Status Manager::AddMembersToTeam(const ReqMeta& meta, std::string_view team_id, 
   auto team = base::GetRbacTeam(*db_, team_id, caller);
   if (!team) return Fail(team.error());
   if (!*team) return Fail(nerr::BadRbacTeam());
-  auto entries = ListRbacUsersByIds(*db_, req.RbacUserIds);
+  if (!req.RbacUserIds || req.RbacUserIds->empty()) return Ok();
+  auto entries = ListRbacUsersByIds(*db_, *req.RbacUserIds);
   if (!entries) return Fail(entries.error());
   std::vector<RbacUser> mine;
   for (auto& e : *entries) {
@@ -307,7 +319,10 @@ Result<std::vector<RbacTeamSummary>> Manager::ListRbacTeams(const ReqMeta& meta)
   for (auto& t : *teams) {
     auto members = ListRbacTeamMembersByTeamId(*db_, t.RbacTeamId);
     if (!members) return Fail(members.error());
-    out.push_back({t.RbacTeamId, t.TeamName, t.TeamDesc, static_cast<int64_t>(members->size()), 0});
+    auto grants = ListRbacTeamAccessesByTeam(*db_, t.RbacTeamId);
+    if (!grants) return Fail(grants.error());
+    out.push_back({t.RbacTeamId, t.TeamName, t.TeamDesc, static_cast<int64_t>(members->size()),
+                   static_cast<int64_t>(grants->size())});
   }
   return out;
 }
@@ -368,6 +383,7 @@ Status Manager::AddRbacTeamAccess(const ReqMeta& meta, std::string_view, const A
   auto team = base::GetRbacTeam(*db_, req.RbacTeamId, caller);
   if (!team) return Fail(team.error());
   if (!*team) return Fail(nerr::BadRbacTeam());
+  if (auto t = targetNameAndProp(caller, req.TargetType, req.TargetId, req.Attributes); !t) return Fail(t.error());
   RbacTeamAccess a;
   a.AdminId = caller;
   a.RbacTeamId = req.RbacTeamId;
@@ -383,6 +399,9 @@ Status Manager::UpdateRbacTeamAccess(const ReqMeta& meta, const UpdateRbacTeamAc
   if (!a) return Fail(nerr::BadRequest(a.error()));
   if (!*a || (*a)->AdminId != Caller(meta)) return Fail(nerr::BadRbacTeamAccess());
   if (auto st = CheckAttributes(req.TargetType, req.Attributes); !st) return st;
+  if (auto t = targetNameAndProp((*a)->AdminId, req.TargetType, req.TargetId, req.Attributes); !t) {
+    return Fail(t.error());
+  }
   (*a)->TargetType = req.TargetType;
   (*a)->TargetId = req.TargetId;
   (*a)->Role = req.Role;

@@ -73,7 +73,15 @@ TEST_F(RbacPg, TeamsAndTheirGrants) {
   EXPECT_EQ(CodeOf(mgr->AddRbacUserToTeams(As(other), e, {team->RbacTeamId})), 12000);
   ASSERT_TRUE(mgr->AddRbacUserToTeams(As(admin), e, {team->RbacTeamId}));
   EXPECT_FALSE(mgr->AddRbacUserToTeams(As(admin), e, {team->RbacTeamId}));
+  Account acc;
+  acc.UserId = admin.Id;
+  acc.Type = "TencentCloud";
+  acc.Name = "main";
+  ASSERT_TRUE(CreateAccount(*nurv, acc));
+  // A target that is not the admin's own account is refused.
   AddRbacTeamAccessReq add{team->RbacTeamId, "account", "acc1", "editor", {"{}"}};
+  EXPECT_EQ(CodeOf(mgr->AddRbacTeamAccess(As(admin), "", add)), 3003);
+  add.TargetId = acc.Id;
   EXPECT_EQ(CodeOf(mgr->AddRbacTeamAccess(As(other), "", add)), 12002);
   ASSERT_TRUE(mgr->AddRbacTeamAccess(As(admin), "", add));
   EXPECT_EQ(CodeOf(mgr->ListRbacTeamAccesses(As(other), team->RbacTeamId)), 12002);
@@ -90,6 +98,7 @@ TEST_F(RbacPg, TeamsAndTheirGrants) {
   auto summary = mgr->ListRbacTeams(As(admin));
   ASSERT_TRUE(summary && summary->size() == 1u);
   EXPECT_EQ((*summary)[0].MemberCount, 1);
+  EXPECT_EQ((*summary)[0].AccessCount, 1);
   EXPECT_EQ(CodeOf(mgr->UpdateRbacTeam(As(other), team->RbacTeamId, {"x", ""})), 12002);
   ASSERT_TRUE(mgr->UpdateRbacTeam(As(admin), team->RbacTeamId, {"ops2", ""}));
   auto full = mgr->GetRbacTeam(As(admin), team->RbacTeamId);
@@ -152,7 +161,7 @@ TEST_F(RbacPg, TeamGrantOnlyForMembers) {
   std::string e = Entry(admin, guest);
   auto team = mgr->CreateRbacTeam(As(admin), {"ops", ""});
   ASSERT_TRUE(team);
-  ASSERT_TRUE(mgr->AddMembersToTeam(As(admin), team->RbacTeamId, {{e, "runothing"}}));
+  ASSERT_TRUE(mgr->AddMembersToTeam(As(admin), team->RbacTeamId, {std::vector<std::string>{e, "runothing"}}));
   // Stored without attributes, as the sharing API never would.
   RbacTeamAccess bare;
   bare.AdminId = admin.Id;

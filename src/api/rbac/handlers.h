@@ -1,7 +1,7 @@
-// The HTTP API of teams and access grants.
-//
-// Not built yet: RegisterHandlers registers no routes, so none of this
-// package's paths answers.
+// The HTTP API of access grants: an owner's grantees, teams, memberships and
+// grants under /v1/nurv/rbac, and what others share with the caller under
+// /v1/nurv/shared. The work is the sharing manager's (rbac::Manager); the
+// routes bind, check and answer.
 #pragma once
 
 namespace nurv::global {

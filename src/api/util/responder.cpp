@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "common/json_writer.h"
 #include "error/nerr.h"
 #include "platform/boot/event.h"
 
@@ -42,6 +43,16 @@ std::string ThreadStackDump() {
   }
   std::string out = trace.PlusV();
   if (!out.empty() && out.front() == '\n') out.erase(0, 1);
+  return out;
+}
+
+std::string ErrorBody(std::string_view message) {
+  std::string out;
+  common::JsonWriter w(out);
+  w.BeginObject();
+  w.Key("error");
+  w.String(message);
+  w.EndObject();
   return out;
 }
 

@@ -34,6 +34,7 @@
 #include <functional>
 #include <source_location>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/record.h"
@@ -99,5 +100,9 @@ void Serve(http::Context& ctx, Body&& body, std::source_location where = std::so
 // The text of the stack of the calling thread, one frame per line pair
 // (function, then tab and file:line).
 std::string ThreadStackDump();
+
+// {"error": message}: the failure body of routes that answer with real HTTP
+// statuses instead of the envelope.
+std::string ErrorBody(std::string_view message);
 
 }  // namespace nurv::api::util

@@ -193,6 +193,7 @@ void RunFrame(const RouteSpec& spec, const RouteEnv& env, http::Context& ctx, Re
 void RegisterRoute(http::Router& router, const RouteEnv& env, RouteSpec spec, http::Handler handler) {
   std::vector<http::Middleware> chain;
   if (spec.guarded) chain.push_back(DemoMode(env.config));
+  for (const auto& m : spec.middleware) chain.push_back(m);
   http::RouteTraits traits;
   traits.max_body_bytes = spec.max_body;
   traits.timeout = spec.timeout;

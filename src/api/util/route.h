@@ -35,7 +35,8 @@
 //      record's code and error; a thrown exception is answered by Defer
 //      (1006, or the code of a thrown coded Error); then the record is
 //      written as JSON with HTTP 200, unless the handler answered itself.
-// Guarded() puts DemoMode first in the route's chain; OperationId() names
+// Guarded() puts DemoMode first in the route's chain, Use() adds a guard of
+// the route's own after it (before any of the steps); OperationId() names
 // the route in the API description.
 //
 // Handlers take (Call&, const Req&, Resp&) or (ReqMeta&, const Req&, Resp&)
@@ -154,6 +155,8 @@ struct RouteSpec {
   std::string tag;
   std::source_location where;
   bool guarded = false;
+  // Guards of the route's own, run after the demo guard and before the frame.
+  std::vector<http::Middleware> middleware;
   bool token = true;
   bool bind_first = false;
   // The body is read as JSON whatever the method and content type (an empty
@@ -191,6 +194,7 @@ class [[nodiscard]] RouteBuilder {
   // The operation id of the API description ("METHOD path" by default).
   RouteBuilder& OperationId(std::string id) { return spec_.operation_id = std::move(id), *this; }
   RouteBuilder& NoToken() { return spec_.token = false, *this; }
+  RouteBuilder& Use(http::Middleware m) { return spec_.middleware.push_back(std::move(m)), *this; }
   RouteBuilder& BindFirst() { return spec_.bind_first = true, *this; }
   RouteBuilder& JsonBody() { return spec_.json_body = true, *this; }
   // A body that does not bind is no error: what it did not fill keeps its

@@ -2,53 +2,53 @@
 
 namespace nurv::base {
 
-void AddRbacUserReq::Describe(common::RecordBuilder<AddRbacUserReq>& b) { NURV_FIELD(b, UserEmail, "userEmail"); }
+void AddRbacUserReq::Describe(common::RecordBuilder<AddRbacUserReq>& b) { NURV_FIELD(b, UserEmail, "userEmail").Required(); }
 
 void AddRbacUserAccessReq::Describe(common::RecordBuilder<AddRbacUserAccessReq>& b) {
-  NURV_FIELD(b, UserId, "userId");
-  NURV_FIELD(b, RbacUserId, "rbacUserId");
-  NURV_FIELD(b, TargetType, "targetType");
-  NURV_FIELD(b, TargetId, "targetId");
-  NURV_FIELD(b, Attributes, "attributes");
+  NURV_FIELD(b, UserId, "userId").Required();
+  NURV_FIELD(b, RbacUserId, "rbacUserId").Required();
+  NURV_FIELD(b, TargetType, "targetType").Required();
+  NURV_FIELD(b, TargetId, "targetId").Required();
+  NURV_FIELD(b, Attributes, "attributes").Required();
 }
 
 void UpdateRbacUserAccessReq::Describe(common::RecordBuilder<UpdateRbacUserAccessReq>& b) {
-  NURV_FIELD(b, Id, "id");
-  NURV_FIELD(b, RbacUserId, "rbacUserId");
-  NURV_FIELD(b, TargetType, "targetType");
-  NURV_FIELD(b, TargetId, "targetId");
-  NURV_FIELD(b, Attributes, "attributes");
+  NURV_FIELD(b, Id, "id").Required();
+  NURV_FIELD(b, RbacUserId, "rbacUserId").Required();
+  NURV_FIELD(b, TargetType, "targetType").Required();
+  NURV_FIELD(b, TargetId, "targetId").Required();
+  NURV_FIELD(b, Attributes, "attributes").Required();
 }
 
 void AddRbacUserToTeamsReq::Describe(common::RecordBuilder<AddRbacUserToTeamsReq>& b) {
-  NURV_FIELD(b, RbacUserId, "rbacUserId");
-  NURV_FIELD(b, TeamIds, "teamIds");
+  NURV_FIELD(b, RbacUserId, "rbacUserId").Required();
+  NURV_FIELD(b, TeamIds, "teamIds").Required();
 }
 
 void AddMembersToTeamReq::Describe(common::RecordBuilder<AddMembersToTeamReq>& b) {
-  NURV_FIELD(b, RbacUserIds, "rbacUserIds");
+  NURV_FIELD(b, RbacUserIds, "rbacUserIds").Required();
 }
 
 void CreateRbacTeamReq::Describe(common::RecordBuilder<CreateRbacTeamReq>& b) {
-  NURV_FIELD(b, TeamName, "teamName");
+  NURV_FIELD(b, TeamName, "teamName").Required();
   NURV_FIELD(b, TeamDesc, "teamDesc");
 }
 
 void AddRbacTeamAccessReq::Describe(common::RecordBuilder<AddRbacTeamAccessReq>& b) {
-  NURV_FIELD(b, RbacTeamId, "rbacTeamId");
-  NURV_FIELD(b, TargetType, "targetType");
-  NURV_FIELD(b, TargetId, "targetId");
-  NURV_FIELD(b, Role, "role");
-  NURV_FIELD(b, Attributes, "attributes");
+  NURV_FIELD(b, RbacTeamId, "rbacTeamId").Required();
+  NURV_FIELD(b, TargetType, "targetType").Required();
+  NURV_FIELD(b, TargetId, "targetId").Required();
+  NURV_FIELD(b, Role, "role").Required();
+  NURV_FIELD(b, Attributes, "attributes").Required();
 }
 
 void UpdateRbacTeamAccessReq::Describe(common::RecordBuilder<UpdateRbacTeamAccessReq>& b) {
-  NURV_FIELD(b, Id, "id");
-  NURV_FIELD(b, RbacTeamId, "rbacTeamId");
-  NURV_FIELD(b, TargetType, "targetType");
-  NURV_FIELD(b, TargetId, "targetId");
-  NURV_FIELD(b, Role, "role");
-  NURV_FIELD(b, Attributes, "attributes");
+  NURV_FIELD(b, Id, "id").Required();
+  NURV_FIELD(b, RbacTeamId, "rbacTeamId").Required();
+  NURV_FIELD(b, TargetType, "targetType").Required();
+  NURV_FIELD(b, TargetId, "targetId").Required();
+  NURV_FIELD(b, Role, "role").Required();
+  NURV_FIELD(b, Attributes, "attributes").Required();
 }
 
 void RbacUserData::Describe(common::RecordBuilder<RbacUserData>& b) { NURV_FIELD(b, RbacUser, "rbacUser"); }

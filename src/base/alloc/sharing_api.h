@@ -2,6 +2,7 @@
 // teams and grants, and what others share with the caller.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,13 +38,14 @@ struct UpdateRbacUserAccessReq {
 // Also the body of removing a user from teams.
 struct AddRbacUserToTeamsReq {
   std::string RbacUserId;
-  std::vector<std::string> TeamIds;
+  // Optional so that a missing list and [] stay apart: [] is a valid body.
+  std::optional<std::vector<std::string>> TeamIds;
   static void Describe(common::RecordBuilder<AddRbacUserToTeamsReq>& b);
 };
 using DeleteRbacUserFromTeamsReq = AddRbacUserToTeamsReq;
 
 struct AddMembersToTeamReq {
-  std::vector<std::string> RbacUserIds;
+  std::optional<std::vector<std::string>> RbacUserIds;
   static void Describe(common::RecordBuilder<AddMembersToTeamReq>& b);
 };
 
