@@ -142,44 +142,43 @@ Status Manager::DeleteABillAnomalySubs(const base::User& user, const base::Accou
                 common::ToJson(req));
 }
 
-Result<std::pair<std::string, std::string>> Manager::UnitTarget(const base::User& user, std::string_view domain_id,
-                                                                std::string_view unit_id) {
+Status Manager::RecordUnit(const base::User& user, std::string_view type, std::string_view zh, std::string_view en,
+                           std::string_view domain_id, std::string_view unit_id, std::string_view title,
+                           std::string_view subs_id, std::string payload_json) {
   auto domain = base::GetDomainById(*db_, user.Id, domain_id);
   if (!domain) return Fail(domain.error());
   // The caller has just worked with the domain; should it be gone by now,
   // the notice still names the change by the domain's id.
-  if (!*domain) return std::pair{std::string(domain_id), std::string(domain_id)};
-  const base::Domain& d = **domain;
-  if (!unit_id.empty()) {
-    if (auto it = d.UnitsById.find(std::string(unit_id)); it != d.UnitsById.end()) {
-      return std::pair{base::PathJoin(d.Name, it->second.GetFullName()), it->second.Id};
+  std::string name(domain_id);
+  std::string id(domain_id);
+  if (*domain) {
+    const base::Domain& d = **domain;
+    name = d.Name;
+    id = d.Id;
+    if (auto it = d.UnitsById.find(std::string(unit_id)); !unit_id.empty() && it != d.UnitsById.end()) {
+      name = base::PathJoin(d.Name, it->second.GetFullName());
+      id = it->second.Id;
     }
   }
-  return std::pair{d.Name, d.Id};
+  return Record(user, type, Compose(user, Text{zh, en}, name, id, title, subs_id), std::move(payload_json));
 }
 
 Status Manager::CreateUBillAnomalySubs(const base::User& user, std::string_view domain_id, std::string_view unit_id,
                                        std::string_view subs_id, const base::SubscribeUBillAnomalyReq& req) {
-  auto target = UnitTarget(user, domain_id, unit_id);
-  if (!target) return Fail(target.error());
-  return Record(user, "CreateUBillAnomaly", Compose(user, kCreateUBill, target->first, target->second, req.Title, subs_id),
-                common::ToJson(req));
+  return RecordUnit(user, "CreateUBillAnomaly", kCreateUBill.zh, kCreateUBill.en, domain_id, unit_id, req.Title,
+                    subs_id, common::ToJson(req));
 }
 
 Status Manager::UpdateUBillAnomalySubs(const base::User& user, std::string_view domain_id, std::string_view unit_id,
                                        std::string_view subs_id, const base::UpdateAnomalySubscriptionUBillReq& req) {
-  auto target = UnitTarget(user, domain_id, unit_id);
-  if (!target) return Fail(target.error());
-  return Record(user, "UpdateUBillAnomaly", Compose(user, kUpdateUBill, target->first, target->second, req.Title, subs_id),
-                common::ToJson(req));
+  return RecordUnit(user, "UpdateUBillAnomaly", kUpdateUBill.zh, kUpdateUBill.en, domain_id, unit_id, req.Title,
+                    subs_id, common::ToJson(req));
 }
 
 Status Manager::DeleteUBillAnomalySubs(const base::User& user, std::string_view domain_id, std::string_view unit_id,
                                        std::string_view subs_id, const base::SubscribeUBillAnomalyReq& req) {
-  auto target = UnitTarget(user, domain_id, unit_id);
-  if (!target) return Fail(target.error());
-  return Record(user, "DeleteUBillAnomaly", Compose(user, kDeleteUBill, target->first, target->second, req.Title, subs_id),
-                common::ToJson(req));
+  return RecordUnit(user, "DeleteUBillAnomaly", kDeleteUBill.zh, kDeleteUBill.en, domain_id, unit_id, req.Title,
+                    subs_id, common::ToJson(req));
 }
 
 }  // namespace nurv::audit

@@ -77,9 +77,11 @@ class Manager {
 
  private:
   Status Record(const base::User& user, std::string_view type, std::string text, std::string payload_json);
-  // The name and id a unit-bill notice shows.
-  Result<std::pair<std::string, std::string>> UnitTarget(const base::User& user, std::string_view domain_id,
-                                                         std::string_view unit_id);
+  // A unit-bill change: the notice names the domain, or the domain and the
+  // unit's path when the domain holds the unit.
+  Status RecordUnit(const base::User& user, std::string_view type, std::string_view zh, std::string_view en,
+                    std::string_view domain_id, std::string_view unit_id, std::string_view title,
+                    std::string_view subs_id, std::string payload_json);
 
   std::shared_ptr<base::NurvDB> db_;
   base::SmtpSource system_smtp_;
