@@ -1,7 +1,291 @@
 #include "api/account/handlers.h"
 
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "api/util/account_target.h"
+#include "api/util/route.h"
+#include "audit/manager.h"
+#include "base/contract/account_api.h"
+#include "base/contract/anomaly_api.h"
+#include "base/contract/anomaly_routes_api.h"
+#include "base/contract/job_api.h"
+#include "base/contract/provider.h"
+#include "base/contract/provider_registry.h"
+#include "base/contract/user_api.h"
+#include "base/db/nurv_db.h"
+#include "base/db/nurvdb_accounts.h"
+#include "error/nerr.h"
+#include "global/entries.h"
+#include "platform/boot/config_entry.h"
+
 namespace nurv::api::account {
 
-void RegisterHandlers(const global::NurvEntries&, http::Router&) {}
+namespace {
+
+struct Handler {
+  std::shared_ptr<base::NurvDB> nurvDB;
+  std::shared_ptr<const platform::ConfigEntry> config;
+  std::shared_ptr<audit::Manager> auditManager;
+};
+
+constexpr std::string_view kAccount = "/v1/nurv/prov/account";
+constexpr std::string_view kOne = "/v1/nurv/prov/account/:accountId";
+
+std::string Path(std::string_view tail) { return std::string(kOne) + std::string(tail); }
+
+// The answer of a route whose handler this build does not have yet.
+Status NotBuilt(std::string_view handler) {
+  return Fail(nerr::SysError(Error::Plain(std::string(handler) + " is not built yet")));
+}
+
+Result<base::Account> Read(const Handler& h, util::Call& c) {
+  if (!h.nurvDB) return Fail(nerr::SysError(Error::Plain("the account API has no main database")));
+  return util::ReadAccount(c, *h.nurvDB);
+}
+
+// A change of one account that reads it and stores it whole.
+template <class Change>
+Status Edit(const Handler& h, util::Call& c, Change change) {
+  auto account = Read(h, c);
+  if (!account) return Fail(account.error());
+  if (auto st = change(*account); !st) return st;
+  return base::UpdateAccount(*h.nurvDB, *account);
+}
+
+Status LockBill(const Handler& h, util::Call& c, bool lock, base::LockBillResp& resp) {
+  std::string month = c.Query("month");
+  if (auto st = Edit(h, c, [&](base::Account& a) { return lock ? a.LockBill(month) : a.UnlockBill(month); }); !st) {
+    return st;
+  }
+  resp.Data.Month = month;
+  resp.Data.Locked = lock;
+  return Ok();
+}
+
+void CopyPermissions(const base::AccountPermissionWrap& w, auto& data) {
+  data.Permissions = w.PermissionList;
+  data.PolicyList = w.PolicyList;
+}
+
+}  // namespace
+
+void RegisterHandlers(const global::NurvEntries& entries, http::Router& router) {
+  auto h = std::make_shared<const Handler>(Handler{
+      entries.NurvDb,
+      entries.ConfigEntry,
+      entries.NurvDb ? std::make_shared<audit::Manager>(entries.NurvDb, base::SmtpSource{}) : nullptr,
+  });
+  util::Routes routes(router, util::RouteEnv::From(entries), "account");
+  using util::NoBody;
+
+  routes.GET<NoBody, base::ListAccountsResp>(std::string(kAccount), "List accounts")
+      .Handle([](util::Call&, const NoBody&, base::ListAccountsResp&) { return NotBuilt("listAccounts"); });
+
+  routes.POST<base::ActionReq, base::ActionResp>("/v1/nurv/prov/action", "Provider action")
+      .Guarded()
+      .Handle([](util::Call&, const base::ActionReq&, base::ActionResp&) { return NotBuilt("provAction"); });
+
+  routes.POST<base::ActionReq, base::ActionResp>(Path("/action"), "Account action")
+      .Guarded()
+      .Handle([](util::Call&, const base::ActionReq&, base::ActionResp&) { return NotBuilt("accountAction"); });
+
+  routes.PUT<base::CreateAccountReq, base::CreateAccountResp>(std::string(kAccount), "Create account")
+      .Guarded()
+      .Handle([](util::Call&, const base::CreateAccountReq&, base::CreateAccountResp&) {
+        return NotBuilt("createAccount");
+      });
+
+  routes.POST<base::UpdateAccountReq, base::UpdateAccountResp>(std::string(kOne), "Update account")
+      .Guarded()
+      .Param(util::AccountIdParam())
+      .Handle([](util::Call&, const base::UpdateAccountReq&, base::UpdateAccountResp&) {
+        return NotBuilt("updateAccount");
+      });
+
+  routes.GET<NoBody, base::GetAccountResp>(std::string(kOne), "Get account")
+      .Param(util::AccountIdParam())
+      .Handle([](util::Call&, const NoBody&, base::GetAccountResp&) { return NotBuilt("getAccount"); });
+
+  routes.DELETE<NoBody, base::DeleteAccountResp>(std::string(kOne), "Delete account")
+      .Guarded()
+      .Param(util::AccountIdParam())
+      .Handle([](util::Call&, const NoBody&, base::DeleteAccountResp&) { return NotBuilt("deleteAccount"); });
+
+  routes.POST<base::CheckAccountPermissionsReq, base::CheckAccountPermissionsResp>(
+          "/v1/nurv/prov/account/permissions", "Check account permissions")
+      .Guarded()
+      .Handle([h](util::Call& c, const base::CheckAccountPermissionsReq& req,
+                  base::CheckAccountPermissionsResp& resp) -> Status {
+        auto provider = base::GetProvider(req.Type);
+        if (!provider) return Fail(nerr::BadProvider());
+        std::optional<base::Account> account;
+        if (!req.AccountId.empty()) {
+          const std::string user_id = c.meta.Claim ? c.meta.Claim->UserId : std::string();
+          auto read = base::GetAccount(*h->nurvDB, user_id, req.AccountId);
+          if (!read) return Fail(read.error());
+          account = std::move(*read);
+        }
+        auto w = provider->CheckAccountPermissions(c.meta, req, account ? &*account : nullptr);
+        if (!w) return Fail(w.error());
+        resp.Data.ValidationSupported = w->ValidationSupported;
+        CopyPermissions(*w, resp.Data);
+        return Ok();
+      });
+
+  routes.GET<NoBody, base::ListAccountPermissionsResp>("/v1/nurv/prov/account/permissions", "List account permissions")
+      .Handle([](util::Call& c, const NoBody&, base::ListAccountPermissionsResp& resp) -> Status {
+        std::string type = c.Query("type");
+        if (type.empty()) return Fail(nerr::BadAccount());
+        auto provider = base::GetProvider(type);
+        if (!provider) return Fail(nerr::BadProvider());
+        auto w = provider->ListAccountPermissions(c.meta);
+        if (!w) return Fail(w.error());
+        CopyPermissions(*w, resp.Data);
+        return Ok();
+      });
+
+  routes.GET<NoBody, util::OwnAnswerResp>("/v1/nurv/prov/account/download", "Download accounts")
+      .File()
+      .Handle([](util::Call&, const NoBody&, util::OwnAnswerResp&) { return NotBuilt("downloadAccounts"); });
+
+  routes.POST<NoBody, base::LockAccountResp>(Path("/lock"), "Lock account")
+      .Guarded()
+      .Param(util::AccountIdParam())
+      .Handle([h](util::Call& c, const NoBody&, base::LockAccountResp& resp) -> Status {
+        if (auto st = Edit(*h, c, [](base::Account& a) { return a.Locked = true, Ok(); }); !st) return st;
+        resp.Data.Locked = true;
+        return Ok();
+      });
+
+  routes.POST<NoBody, base::LockAccountResp>(Path("/unlock"), "Unlock account")
+      .Guarded()
+      .Param(util::AccountIdParam())
+      .Handle([h](util::Call& c, const NoBody&, base::LockAccountResp& resp) -> Status {
+        auto account = Read(*h, c);
+        if (!account) return Fail(account.error());
+        // Only the lock column: a false flag would be skipped as empty.
+        account->Locked = false;
+        if (auto st = base::UpdateAccountLock(*h->nurvDB, *account); !st) return st;
+        resp.Data.Locked = false;
+        return Ok();
+      });
+
+  routes.GET<NoBody, base::CheckAccountHealthResp>(Path("/cred-health"), "Check account credential health")
+      .Param(util::AccountIdParam())
+      .Handle([h](util::Call& c, const NoBody&, base::CheckAccountHealthResp& resp) -> Status {
+        resp.Data.Health = {"UNSUPPORTED", "UNSUPPORTED", "UNSUPPORTED"};
+        auto account = Read(*h, c);
+        if (!account) return Fail(nerr::BadAccountId());
+        if (h->config && h->config->GetBool("mode.demo")) return Ok();
+        auto provider = base::GetProvider(account->Type);
+        if (!provider) return Fail(nerr::BadProvider());
+        base::CredHealth health = provider->CheckCred(c.meta, *account);
+        if (!health.Code.empty() || !health.Message.empty() || !health.Data.empty()) resp.Data.Health = health;
+        return Ok();
+      });
+
+  routes.POST<NoBody, base::LockBillResp>(Path("/bill/lock"), "Lock bill month")
+      .Guarded()
+      .Param(util::AccountIdParam())
+      .Handle([h](util::Call& c, const NoBody&, base::LockBillResp& resp) { return LockBill(*h, c, true, resp); });
+
+  routes.POST<NoBody, base::UnlockBillResp>(Path("/bill/unlock"), "Unlock bill month")
+      .Guarded()
+      .Param(util::AccountIdParam())
+      .Handle([h](util::Call& c, const NoBody&, base::UnlockBillResp& resp) { return LockBill(*h, c, false, resp); });
+
+  routes.POST<base::SetBillOverrideReq, base::SetBillOverrideResp>(Path("/bill/override"), "Set bill override")
+      .Guarded()
+      .Param(util::AccountIdParam())
+      .Handle([](util::Call&, const base::SetBillOverrideReq&, base::SetBillOverrideResp&) {
+        return NotBuilt("setBillOverride");
+      });
+
+  routes.POST<base::GetBillOverrideReq, base::GetBillOverrideResp>(Path("/bill/override/list"), "Get bill override")
+      .Param(util::AccountIdParam())
+      .Handle([](util::Call&, const base::GetBillOverrideReq&, base::GetBillOverrideResp&) {
+        return NotBuilt("getBillOverride");
+      });
+
+  routes.POST<base::UpdateBillApiReq, base::UpdateBillApiResp>(Path("/billApi"), "Update bill API")
+      .Guarded()
+      .Param(util::AccountIdParam())
+      .Handle([h](util::Call& c, const base::UpdateBillApiReq& req, base::UpdateBillApiResp& resp) -> Status {
+        if (auto st = Edit(*h, c, [&](base::Account& a) { return a.BillApi = req.BillApi, Ok(); }); !st) return st;
+        resp.Data.Success = true;
+        return Ok();
+      });
+
+  routes.GET<NoBody, base::ListProvTypesResp>("/v1/nurv/prov/types", "List provider types")
+      .NoToken()
+      .Handle([](util::Call&, const NoBody&, base::ListProvTypesResp& resp) -> Status {
+        for (const auto& [name, provider] : base::ListProviders()) {
+          if (const base::Def* def = provider->GetDef()) resp.Data.DefList.push_back(*def);
+        }
+        std::stable_sort(resp.Data.DefList.begin(), resp.Data.DefList.end(),
+                         [](const base::Def& a, const base::Def& b) { return a.Index < b.Index; });
+        return Ok();
+      });
+
+  routes.GET<NoBody, base::GetUserAccountsResp>("/v1/nurv/prov/user/accounts", "List the user's accounts")
+      .Handle([](util::Call&, const NoBody&, base::GetUserAccountsResp&) { return NotBuilt("getUserAccounts"); });
+
+  routes.POST<base::UpdateAnomalyParamsOnDemandReq, base::UpdateAnomalyParamsResp>(
+          Path("/bill/anomaly/params/ondemand"), "Update account anomaly parameters on demand")
+      .Guarded()
+      .Param(util::AccountIdParam())
+      .Handle([](util::Call&, const base::UpdateAnomalyParamsOnDemandReq&, base::UpdateAnomalyParamsResp&) {
+        return NotBuilt("updateAnomalyParamsOnDemand");
+      });
+
+  routes.POST<base::UpdateAnomalyParamsSubscriptionReq, base::UpdateAnomalyParamsResp>(
+          Path("/bill/anomaly/params/subscription"), "Update account anomaly subscription parameters")
+      .Guarded()
+      .Param(util::AccountIdParam())
+      .Handle([](util::Call&, const base::UpdateAnomalyParamsSubscriptionReq&, base::UpdateAnomalyParamsResp&) {
+        return NotBuilt("updateAnomalyParamsSubscription");
+      });
+
+  routes.POST<base::UpdateUBillAnomalyParamsOnDemandReq, base::UpdateAnomalyParamsResp>(
+          "/v1/nurv/domain/:domainId/bill/anomaly/params/ondemand", "Update unit anomaly parameters on demand")
+      .Guarded()
+      .Param(util::DomainIdParam())
+      .Handle([](util::Call&, const base::UpdateUBillAnomalyParamsOnDemandReq&, base::UpdateAnomalyParamsResp&) {
+        return NotBuilt("updateUBillAnomalyParamsOnDemand");
+      });
+
+  routes.POST<base::UpdateUBillAnomalyParamsSubscriptionReq, base::UpdateAnomalyParamsResp>(
+          "/v1/nurv/domain/:domainId/bill/anomaly/params/subscription", "Update unit anomaly subscription parameters")
+      .Guarded()
+      .Param(util::DomainIdParam())
+      .Handle([](util::Call&, const base::UpdateUBillAnomalyParamsSubscriptionReq&, base::UpdateAnomalyParamsResp&) {
+        return NotBuilt("updateUBillAnomalyParamsSubscription");
+      });
+
+  routes.GET<NoBody, base::GetSkipBillDimsResp>(Path("/bill/skip"), "Get skipped bill dimensions")
+      .Param(util::AccountIdParam())
+      .Handle([h](util::Call& c, const NoBody&, base::GetSkipBillDimsResp& resp) -> Status {
+        auto account = Read(*h, c);
+        if (!account) return Fail(account.error().Code() == 3000 ? account.error() : nerr::BadAccount());
+        resp.Data.Includes = account->SkipBillDims;
+        return Ok();
+      });
+
+  routes.POST<base::UpdateSkipBillDimsReq, base::UpdateSkipBillDimsResp>(Path("/bill/skip"),
+                                                                          "Update skipped bill dimensions")
+      .Guarded()
+      .Param(util::AccountIdParam())
+      .Handle([h](util::Call& c, const base::UpdateSkipBillDimsReq& req, base::UpdateSkipBillDimsResp& resp) -> Status {
+        auto account = Read(*h, c);
+        if (!account) return Fail(account.error().Code() == 3000 ? account.error() : nerr::BadAccount());
+        account->SkipBillDims = req.Includes;
+        if (auto st = base::UpdateAccount(*h->nurvDB, *account); !st) return st;
+        resp.Data.Success = true;
+        return Ok();
+      });
+}
 
 }  // namespace nurv::api::account

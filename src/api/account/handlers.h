@@ -1,7 +1,7 @@
 // The HTTP API of cloud accounts and their audit notices.
 //
-// Not built yet: RegisterHandlers registers no routes, so none of this
-// package's paths answers.
+// All 26 routes are registered; the handlers not built yet answer code 1006
+// "<handler> is not built yet" and change nothing.
 #pragma once
 
 namespace nurv::global {

@@ -1,0 +1,211 @@
+#include "api/account/handlers.h"
+
+#include <gtest/gtest.h>
+
+#include "api/util/api_pg_test_util.h"
+#include "api/util/demo_mode.h"
+#include "base/contract/fake/fake_provider.h"
+#include "base/db/nurvdb_accounts.h"
+
+namespace nurv::api::account {
+namespace {
+
+using nlohmann::json;
+using util::testing::Fill;
+
+struct Route {
+  std::string method;
+  std::string path;
+  bool guarded;
+};
+const std::vector<Route>& Table() {
+  static const std::vector<Route> routes = {
+      {"GET", "/v1/nurv/prov/account", false},
+      {"POST", "/v1/nurv/prov/action", true},
+      {"POST", "/v1/nurv/prov/account/:accountId/action", true},
+      {"PUT", "/v1/nurv/prov/account", true},
+      {"POST", "/v1/nurv/prov/account/:accountId", true},
+      {"GET", "/v1/nurv/prov/account/:accountId", false},
+      {"DELETE", "/v1/nurv/prov/account/:accountId", true},
+      {"POST", "/v1/nurv/prov/account/permissions", true},
+      {"GET", "/v1/nurv/prov/account/permissions", false},
+      {"GET", "/v1/nurv/prov/account/download", false},
+      {"POST", "/v1/nurv/prov/account/:accountId/lock", true},
+      {"POST", "/v1/nurv/prov/account/:accountId/unlock", true},
+      {"GET", "/v1/nurv/prov/account/:accountId/cred-health", false},
+      {"POST", "/v1/nurv/prov/account/:accountId/bill/lock", true},
+      {"POST", "/v1/nurv/prov/account/:accountId/bill/unlock", true},
+      {"POST", "/v1/nurv/prov/account/:accountId/bill/override", true},
+      {"POST", "/v1/nurv/prov/account/:accountId/bill/override/list", false},
+      {"POST", "/v1/nurv/prov/account/:accountId/billApi", true},
+      {"GET", "/v1/nurv/prov/types", false},
+      {"GET", "/v1/nurv/prov/user/accounts", false},
+      {"POST", "/v1/nurv/prov/account/:accountId/bill/anomaly/params/ondemand", true},
+      {"POST", "/v1/nurv/prov/account/:accountId/bill/anomaly/params/subscription", true},
+      {"POST", "/v1/nurv/domain/:domainId/bill/anomaly/params/ondemand", true},
+      {"POST", "/v1/nurv/domain/:domainId/bill/anomaly/params/subscription", true},
+      {"GET", "/v1/nurv/prov/account/:accountId/bill/skip", false},
+      {"POST", "/v1/nurv/prov/account/:accountId/bill/skip", true},
+  };
+  return routes;
+}
+
+class AccountApi : public util::testing::ApiPgTest {
+ protected:
+  void SetUp() override {
+    ApiPgTest::SetUp();
+    if (HasFatalFailure()) return;
+    Serve(RegisterHandlers);
+    a_ = NewUser("a@x.test").Id;
+    b_ = NewUser("b@x.test").Id;
+    acc_ = NewAccount(a_, "FakeCloud", "prod");
+  }
+
+  json Call(const std::string& method, const std::string& path, const std::string& user, std::string body = {}) {
+    return Json(Send(method, Fill(path, acc_, ""), user, std::move(body)));
+  }
+
+  base::Account Stored() {
+    auto a = base::GetAccount(*nurv, a_, acc_);
+    EXPECT_TRUE(a);
+    return a ? *a : base::Account{};
+  }
+
+  base::Def def_ = [] {
+    base::Def d;
+    d.Name = "FakeCloud";
+    d.Index = 7;
+    return d;
+  }();
+  std::shared_ptr<base::FakeProvider> fake_ = std::make_shared<base::FakeProvider>(def_);
+  base::ScopedProvider scoped_{fake_};
+  std::string a_, b_, acc_;
+};
+
+TEST_F(AccountApi, TwentySixRoutesInOrderSeventeenGuarded) {
+  auto routes = Routes();
+  ASSERT_EQ(routes.size(), Table().size());
+  for (size_t i = 0; i < routes.size(); ++i) {
+    EXPECT_EQ(routes[i].method, Table()[i].method) << i;
+    EXPECT_EQ(routes[i].path, Table()[i].path) << i;
+  }
+  // The API description lists every route with its request and answer.
+  auto docs = ApiDocs();
+  for (const auto& r : Table()) {
+    std::string path = r.path;
+    for (size_t at = path.find(':'); at != std::string::npos; at = path.find(':', at)) {
+      size_t end = path.find('/', at);
+      if (end == std::string::npos) end = path.size();
+      path = path.substr(0, at) + "{" + path.substr(at + 1, end - at - 1) + "}" + path.substr(end);
+    }
+    std::string method = r.method;
+    for (auto& ch : method) ch = static_cast<char>(std::tolower(ch));
+    ASSERT_TRUE(docs["paths"].contains(path)) << path;
+    const json& op = docs["paths"][path][method];
+    EXPECT_TRUE(op.contains("responses")) << r.method << " " << path;
+  }
+
+  // In demo mode the 17 guarded routes answer 403 with the guard's body and
+  // store nothing; the others reach their handlers.
+  Serve(RegisterHandlers, /*demo=*/true);
+  int guarded = 0;
+  for (const auto& r : Table()) {
+    std::string path = r.path;
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{":accountId", acc_}, {":domainId", "d1"}}) {
+      if (auto at = path.find(key); at != std::string::npos) path.replace(at, key.size(), value);
+    }
+    auto resp = Send(r.method, path, a_, r.method == "GET" ? "" : "{}");
+    if (r.guarded) {
+      ++guarded;
+      EXPECT_EQ(resp.status, 403) << r.method << " " << r.path;
+      EXPECT_EQ(resp.body, util::kDemoRefusalBody);
+    } else {
+      EXPECT_NE(resp.status, 403) << r.method << " " << r.path;
+    }
+  }
+  EXPECT_EQ(guarded, 17);
+  EXPECT_EQ(Stored().Locked, std::nullopt);
+}
+
+TEST_F(AccountApi, StaticSegmentsAreNeverAccountIds) {
+  // The permissions list of an unknown type: 2006 from its own handler.
+  EXPECT_EQ(Call("GET", "/v1/nurv/prov/account/permissions?type=x", a_)["code"], 2006);
+  EXPECT_EQ(Call("GET", "/v1/nurv/prov/account/permissions", a_)["code"], 3003);
+  auto types = Call("GET", "/v1/nurv/prov/types", a_);
+  EXPECT_EQ(types["code"], 0);
+  bool listed = false;
+  for (const auto& d : types["data"]["defList"]) listed |= d["name"] == "FakeCloud";
+  EXPECT_TRUE(listed) << types.dump();
+}
+
+TEST_F(AccountApi, LocksBillApiAndSkippedDimensions) {
+  auto r = Call("POST", "/v1/nurv/prov/account/{acc}/lock", a_);
+  EXPECT_EQ(r["data"]["locked"], true) << r.dump();
+  EXPECT_EQ(Stored().Locked, true);
+  r = Call("POST", "/v1/nurv/prov/account/{acc}/unlock", a_);
+  EXPECT_EQ(r["data"]["locked"], false) << r.dump();
+  EXPECT_EQ(Stored().Locked, false);
+
+  for (const char* m : {"2024-05-13", "2024-03", "2024-05"}) {
+    r = Call("POST", std::string("/v1/nurv/prov/account/{acc}/bill/lock?month=") + m, a_);
+    EXPECT_EQ(r["code"], 0) << r.dump();
+    EXPECT_EQ(r["data"]["month"], m);
+    EXPECT_EQ(r["data"]["locked"], true);
+  }
+  EXPECT_EQ(Stored().BillLockMonthly, (std::vector<std::string>{"2024-05", "2024-03"}));
+  // An unreadable month would lock every month: refused, nothing stored.
+  EXPECT_EQ(Call("POST", "/v1/nurv/prov/account/{acc}/bill/lock?month=", a_)["code"], 1002);
+  r = Call("POST", "/v1/nurv/prov/account/{acc}/bill/unlock?month=2024-05", a_);
+  EXPECT_EQ(r["data"]["locked"], false) << r.dump();
+  EXPECT_EQ(Stored().BillLockMonthly, std::vector<std::string>{"2024-03"});
+
+  EXPECT_EQ(Call("POST", "/v1/nurv/prov/account/{acc}/billApi", a_, R"({"billApi":"2"})")["data"]["success"], true);
+  EXPECT_EQ(Stored().BillApi, "2");
+
+  r = Call("GET", "/v1/nurv/prov/account/{acc}/bill/skip", a_);
+  EXPECT_EQ(r["data"]["includes"]["dimensions"], json::array()) << r.dump();
+  r = Call("POST", "/v1/nurv/prov/account/{acc}/bill/skip", a_,
+           R"({"includes":{"dimensions":[{"key":"region","values":["ap-guangzhou"]}]}})");
+  EXPECT_EQ(r["data"]["success"], true) << r.dump();
+  r = Call("GET", "/v1/nurv/prov/account/{acc}/bill/skip", a_);
+  EXPECT_EQ(r["data"]["includes"]["dimensions"][0]["values"][0], "ap-guangzhou") << r.dump();
+  EXPECT_TRUE(fake_->Calls().empty());  // none of these asks the adapter
+}
+
+TEST_F(AccountApi, OtherUsersAccountsAreNotReached) {
+  const std::vector<std::pair<std::string, std::string>> routes = {
+      {"POST", "/v1/nurv/prov/account/{acc}/lock"},        {"POST", "/v1/nurv/prov/account/{acc}/unlock"},
+      {"POST", "/v1/nurv/prov/account/{acc}/bill/lock?month=2024-05"},
+      {"POST", "/v1/nurv/prov/account/{acc}/bill/unlock?month=2024-05"},
+      {"GET", "/v1/nurv/prov/account/{acc}/bill/skip"},    {"POST", "/v1/nurv/prov/account/{acc}/bill/skip"},
+  };
+  for (const auto& [method, path] : routes) {
+    EXPECT_EQ(Call(method, path, b_, method == "POST" ? "{}" : "")["code"], 3003) << method << " " << path;
+  }
+  EXPECT_EQ(Call("POST", "/v1/nurv/prov/account/{acc}/billApi", b_, R"({"billApi":"2"})")["code"], 3003);
+  EXPECT_EQ(Call("GET", "/v1/nurv/prov/account/{acc}/cred-health", b_)["code"], 3000);
+  EXPECT_EQ(Call("GET", "/v1/nurv/prov/account/nosuch/cred-health", a_)["code"], 3000);
+  base::Account stored = Stored();
+  EXPECT_EQ(stored.Locked, std::nullopt);
+  EXPECT_TRUE(stored.BillLockMonthly.empty());
+  EXPECT_TRUE(fake_->Calls().empty());
+}
+
+TEST_F(AccountApi, CredentialHealth) {
+  fake_->OnCheckCred = [](const base::ReqMeta&, const base::Account& a) {
+    return base::CredHealth{"OK", "fine", a.Id};
+  };
+  auto r = Call("GET", "/v1/nurv/prov/account/{acc}/cred-health", a_);
+  EXPECT_EQ(r["data"]["health"], (json{{"code", "OK"}, {"message", "fine"}, {"data", acc_}})) << r.dump();
+  ASSERT_EQ(fake_->CallsOf("CheckCred").size(), 1u);
+
+  // Demo mode answers the preset without asking the adapter.
+  fake_->ClearCalls();
+  Serve(RegisterHandlers, /*demo=*/true);
+  r = Call("GET", "/v1/nurv/prov/account/{acc}/cred-health", a_);
+  EXPECT_EQ(r["data"]["health"]["code"], "UNSUPPORTED") << r.dump();
+  EXPECT_TRUE(fake_->Calls().empty());
+}
+
+}  // namespace
+}  // namespace nurv::api::account
