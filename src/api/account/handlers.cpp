@@ -1,6 +1,8 @@
 #include "api/account/handlers.h"
 
 #include <algorithm>
+#include <cctype>
+#include <set>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +22,7 @@
 #include "error/nerr.h"
 #include "global/entries.h"
 #include "platform/boot/config_entry.h"
+#include "rbac/manager.h"
 
 namespace nurv::api::account {
 
@@ -27,6 +30,7 @@ namespace {
 
 struct Handler {
   std::shared_ptr<base::NurvDB> nurvDB;
+  std::shared_ptr<rbac::Manager> rbacManager;
   std::shared_ptr<const platform::ConfigEntry> config;
   std::shared_ptr<audit::Manager> auditManager;
 };
@@ -65,6 +69,54 @@ Status LockBill(const Handler& h, util::Call& c, bool lock, base::LockBillResp& 
   return Ok();
 }
 
+std::string Owner(const util::Call& c) { return c.meta.Claim ? c.meta.Claim->UserId : std::string(); }
+
+// Whether the cron worker would run a schedule: enabled, five fields of cron
+// characters, cron on and demo mode off. The full expression check is the
+// cron worker's once it offers one.
+bool Scheduled(const Handler& h, const base::AccountCronSpec& spec) {
+  if (!spec.Enabled || !h.config || !h.config->GetBool("cron.enabled") || h.config->GetBool("mode.demo")) {
+    return false;
+  }
+  int fields = 0;
+  bool in_field = false;
+  for (char ch : spec.Spec) {
+    if (ch == ' ' || ch == '\t') {
+      in_field = false;
+      continue;
+    }
+    if (!std::isalnum(static_cast<unsigned char>(ch)) && !std::string_view("*,-/?").contains(ch)) return false;
+    if (!in_field) ++fields;
+    in_field = true;
+  }
+  return fields == 5;
+}
+
+// An empty currency by the location: "USD" for "global", else "CNY".
+void DefaultCurrency(base::Account& a) {
+  if (a.Currency.empty()) a.Currency = a.Location == "global" ? "USD" : "CNY";
+}
+
+// The currency of the adapter's bill status when it answers; else the default.
+void BillStatusCurrency(base::Provider& p, const util::Call& c, base::Account& a) {
+  if (auto status = p.GetBillStatus(c.meta, a, ""); status) {
+    a.Currency = status->Currency;
+  } else {
+    DefaultCurrency(a);
+  }
+}
+
+// The members every read answer computes: mask, schedules, filter and
+// resource-bill support.
+void ComputeCommon(const Handler& h, base::Provider& p, const util::Call& c, base::Account& a) {
+  p.RemoveSensitive(a);
+  a.CronSpec.Scheduled = Scheduled(h, a.CronSpec);
+  a.ResourceCronSpec.Scheduled = Scheduled(h, a.ResourceCronSpec);
+  auto filter = p.IsFilterSupported(c.meta, a);
+  a.IsFilterSupported = filter && *filter;
+  a.HasResourceBill = p.HasResourceBill(a);
+}
+
 void CopyPermissions(const base::AccountPermissionWrap& w, auto& data) {
   data.Permissions = w.PermissionList;
   data.PolicyList = w.PolicyList;
@@ -72,9 +124,27 @@ void CopyPermissions(const base::AccountPermissionWrap& w, auto& data) {
 
 }  // namespace
 
+std::set<std::string> ParseQueryIdSet(const util::Call& c, std::string_view key) {
+  std::set<std::string> ids;
+  for (const std::string& value : c.http.QueryValues(key)) {
+    size_t start = 0;
+    while (start <= value.size()) {
+      size_t end = value.find(',', start);
+      if (end == std::string::npos) end = value.size();
+      std::string_view piece(value.data() + start, end - start);
+      while (!piece.empty() && std::isspace(static_cast<unsigned char>(piece.front()))) piece.remove_prefix(1);
+      while (!piece.empty() && std::isspace(static_cast<unsigned char>(piece.back()))) piece.remove_suffix(1);
+      if (!piece.empty()) ids.emplace(piece);
+      start = end + 1;
+    }
+  }
+  return ids;
+}
+
 void RegisterHandlers(const global::NurvEntries& entries, http::Router& router) {
   auto h = std::make_shared<const Handler>(Handler{
       entries.NurvDb,
+      entries.NurvDb ? std::make_shared<rbac::Manager>(entries.NurvDb) : nullptr,
       entries.ConfigEntry,
       entries.NurvDb ? std::make_shared<audit::Manager>(entries.NurvDb, base::SmtpSource{}) : nullptr,
   });
@@ -82,7 +152,26 @@ void RegisterHandlers(const global::NurvEntries& entries, http::Router& router) 
   using util::NoBody;
 
   routes.GET<NoBody, base::ListAccountsResp>(std::string(kAccount), "List accounts")
-      .Handle([](util::Call&, const NoBody&, base::ListAccountsResp&) { return NotBuilt("listAccounts"); });
+      .Handle([h](util::Call& c, const NoBody&, base::ListAccountsResp& resp) -> Status {
+        auto accounts = base::ListAccounts(*h->nurvDB, Owner(c));
+        if (!accounts) return Fail(accounts.error());
+        std::set<std::string> wanted = ParseQueryIdSet(c, "accountIds");
+        for (base::Account& a : *accounts) {
+          if (!wanted.empty() && !wanted.contains(a.Id)) continue;
+          auto provider = base::GetProvider(a.Type);
+          if (!provider) continue;
+          auto groups = provider->ListBillGroups(c.meta);
+          a.Groups = groups ? *groups : std::vector<std::string>{};
+          BillStatusCurrency(*provider, c, a);
+          ComputeCommon(*h, *provider, c, a);
+          resp.Data.AccountList.push_back(std::move(a));
+        }
+        std::stable_sort(resp.Data.AccountList.begin(), resp.Data.AccountList.end(),
+                         [](const base::Account& x, const base::Account& y) {
+                           return std::tie(x.Type, x.Name) < std::tie(y.Type, y.Name);
+                         });
+        return Ok();
+      });
 
   routes.POST<base::ActionReq, base::ActionResp>("/v1/nurv/prov/action", "Provider action")
       .Guarded()
@@ -107,7 +196,25 @@ void RegisterHandlers(const global::NurvEntries& entries, http::Router& router) 
 
   routes.GET<NoBody, base::GetAccountResp>(std::string(kOne), "Get account")
       .Param(util::AccountIdParam())
-      .Handle([](util::Call&, const NoBody&, base::GetAccountResp&) { return NotBuilt("getAccount"); });
+      .Handle([h](util::Call& c, const NoBody&, base::GetAccountResp& resp) -> Status {
+        const std::string id = c.Param("accountId");
+        if (std::string access = c.Header("X-Rbac-Access-ID"); !access.empty()) {
+          if (auto st = h->rbacManager->UpdateMetaForSharedAccount(c.meta, access, id); !st) return st;
+        }
+        auto account = base::GetAccount(*h->nurvDB, Owner(c), id);
+        if (!account) return Fail(account.error());
+        base::Account& a = *account;
+        DefaultCurrency(a);
+        auto provider = base::GetProvider(a.Type);
+        if (!provider) return Fail(nerr::BadProvider());
+        auto groups = provider->ListBillGroups(c.meta);
+        if (!groups) return Fail(groups.error());
+        BillStatusCurrency(*provider, c, a);
+        ComputeCommon(*h, *provider, c, a);
+        a.Groups = std::move(*groups);
+        resp.Data.Account = std::move(a);
+        return Ok();
+      });
 
   routes.DELETE<NoBody, base::DeleteAccountResp>(std::string(kOne), "Delete account")
       .Guarded()

@@ -4,6 +4,10 @@
 // "<handler> is not built yet" and change nothing.
 #pragma once
 
+#include <set>
+#include <string>
+#include <string_view>
+
 namespace nurv::global {
 struct NurvEntries;
 }
@@ -11,7 +15,15 @@ namespace nurv::http {
 class Router;
 }
 
+namespace nurv::api::util {
+class Call;
+}
+
 namespace nurv::api::account {
+
+// The ids given under a query key: every occurrence split at ",", each piece
+// trimmed, empty pieces dropped.
+std::set<std::string> ParseQueryIdSet(const util::Call& c, std::string_view key);
 
 // Registers the package's routes on the HTTP server's router.
 void RegisterHandlers(const global::NurvEntries& entries, http::Router& router);

@@ -6,6 +6,7 @@
 #include "api/util/demo_mode.h"
 #include "base/contract/fake/fake_provider.h"
 #include "base/db/nurvdb_accounts.h"
+#include "base/db/nurvdb_rbac.h"
 
 namespace nurv::api::account {
 namespace {
@@ -205,6 +206,74 @@ TEST_F(AccountApi, CredentialHealth) {
   r = Call("GET", "/v1/nurv/prov/account/{acc}/cred-health", a_);
   EXPECT_EQ(r["data"]["health"]["code"], "UNSUPPORTED") << r.dump();
   EXPECT_TRUE(fake_->Calls().empty());
+}
+
+TEST_F(AccountApi, ReadsMaskAndSortAndFilter) {
+  base::Account secret;
+  secret.UserId = a_;
+  secret.Type = "FakeCloud";
+  secret.Name = "alpha";
+  secret.Location = "global";
+  secret.Credentials = {{"accessKey", "AK"}, {"secretKey", "sealed"}};
+  ASSERT_TRUE(base::CreateAccount(*nurv, secret));
+  std::string other = NewAccount(a_, "FakeCloud", "beta");
+  NewAccount(a_, "NoSuchCloud", "skipped");
+  NewAccount(b_, "FakeCloud", "b's");
+
+  auto r = Call("GET", "/v1/nurv/prov/account", a_);
+  ASSERT_EQ(r["code"], 0) << r.dump();
+  std::vector<std::string> names;
+  for (const auto& a : r["data"]["accountList"]) names.push_back(a["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"alpha", "beta", "prod"}));
+  const json& alpha = r["data"]["accountList"][0];
+  EXPECT_EQ(alpha["currency"], "USD");
+  EXPECT_EQ(r["data"]["accountList"][1]["currency"], "CNY");
+  EXPECT_EQ(r.dump().find("sealed"), std::string::npos) << r.dump();
+  EXPECT_EQ(alpha["credentials"]["secretKey"], "**********");
+  EXPECT_EQ(alpha["groups"], json::array());  // the adapter's groups failed: an empty list
+
+  r = Call("GET", "/v1/nurv/prov/account?accountIds=" + secret.Id + ",nosuch&accountIds=%20" + other, a_);
+  names.clear();
+  for (const auto& a : r["data"]["accountList"]) names.push_back(a["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"alpha", "beta"})) << r.dump();
+
+  EXPECT_EQ(Call("GET", "/v1/nurv/prov/account", b_ + "x")["code"], 2001);
+  // One account read answers the adapter's failure of its groups.
+  EXPECT_EQ(Call("GET", "/v1/nurv/prov/account/" + secret.Id, a_)["code"], 5000);
+  fake_->OnListBillGroups = [](const base::ReqMeta&) { return std::vector<std::string>{"total", "service"}; };
+  r = Call("GET", "/v1/nurv/prov/account/" + secret.Id, a_);
+  EXPECT_EQ(r["data"]["account"]["name"], "alpha") << r.dump();
+  EXPECT_EQ(r["data"]["account"]["credentials"]["secretKey"], "**********");
+  EXPECT_EQ(r["data"]["account"]["cronSpec"]["scheduled"], false);
+  EXPECT_EQ(r["data"]["account"]["groups"], (json{"total", "service"}));
+}
+
+TEST_F(AccountApi, SharedAccessOnGetAccount) {
+  fake_->OnListBillGroups = [](const base::ReqMeta&) { return std::vector<std::string>{"total"}; };
+  EXPECT_EQ(Call("GET", "/v1/nurv/prov/account/{acc}", b_)["code"], 3003);
+
+  base::RbacUser entry;
+  entry.AdminId = a_;
+  entry.UserId = b_;
+  entry.UserEmail = "b@x.test";
+  ASSERT_TRUE(base::CreateRbacUser(*nurv, entry));
+  base::RbacUserAccess grant;
+  grant.AdminId = a_;
+  grant.UserId = b_;
+  grant.RbacUserId = entry.RbacUserId;
+  grant.TargetType = "account";
+  grant.TargetId = acc_;
+  grant.Role = "viewer";
+  ASSERT_TRUE(base::AddRbacUserAccess(*nurv, grant));
+
+  for (const auto& [access, code] : std::vector<std::pair<std::string, int>>{
+           {"xyz", 12001}, {"rta-nosuch", 12003}, {grant.Id, 0}}) {
+    auto r = Json(Send("GET", "/v1/nurv/prov/account/" + acc_, b_, "", {{"X-Rbac-Access-ID", access}}));
+    EXPECT_EQ(r["code"], code) << access << ": " << r.dump();
+    if (code == 0) {
+      EXPECT_EQ(r["data"]["account"]["userId"], a_);
+    }
+  }
 }
 
 }  // namespace

@@ -70,9 +70,9 @@ class ApiPgTest : public base::testing::SecurityDbTest {
     SecurityDbTest::TearDown();
   }
 
-  // A request as `user_id` (no token when empty).
+  // A request as `user_id` (no token when empty), with extra headers.
   http::ClientResponse Send(std::string method, std::string path, const std::string& user_id,
-                            std::string body = {}) {
+                            std::string body = {}, const std::vector<std::pair<std::string, std::string>>& headers = {}) {
     http::ClientRequest req;
     req.method = std::move(method);
     req.url = base_ + path;
@@ -81,6 +81,7 @@ class ApiPgTest : public base::testing::SecurityDbTest {
       req.headers.emplace_back("Content-Type", "application/json");
     }
     if (!user_id.empty()) req.headers.emplace_back("Authorization", "Bearer as:" + user_id);
+    for (const auto& h : headers) req.headers.push_back(h);
     auto r = client_.Do(req);
     EXPECT_TRUE(r) << (r ? "" : r.error().Text());
     return r ? *r : http::ClientResponse{};
