@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <set>
+
+#include <spdlog/spdlog.h>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -307,8 +309,19 @@ void RegisterHandlers(const global::NurvEntries& entries, http::Router& router) 
   routes.POST<base::SetBillOverrideReq, base::SetBillOverrideResp>(Path("/bill/override"), "Set bill override")
       .Guarded()
       .Param(util::AccountIdParam())
-      .Handle([](util::Call&, const base::SetBillOverrideReq&, base::SetBillOverrideResp&) {
-        return NotBuilt("setBillOverride");
+      .Handle([h](util::Call& c, const base::SetBillOverrideReq& req, base::SetBillOverrideResp& resp) -> Status {
+        // Without both keys nothing would be stored: refused rather than
+        // answered as a success.
+        if (req.Timestamp.empty() || req.GroupBy.empty()) {
+          return Fail(nerr::BadRequest(Error::Plain("timestamp and groupBy are both required")));
+        }
+        auto st = Edit(*h, c, [&](base::Account& a) {
+          a.SetBillOverride(req.Timestamp, req.GroupBy, req.Overrides);
+          return Ok();
+        });
+        if (!st) return st;
+        resp.Data.Success = true;
+        return Ok();
       });
 
   routes.POST<base::GetBillOverrideReq, base::GetBillOverrideResp>(Path("/bill/override/list"), "Get bill override")
@@ -338,7 +351,50 @@ void RegisterHandlers(const global::NurvEntries& entries, http::Router& router) 
       });
 
   routes.GET<NoBody, base::GetUserAccountsResp>("/v1/nurv/prov/user/accounts", "List the user's accounts")
-      .Handle([](util::Call&, const NoBody&, base::GetUserAccountsResp&) { return NotBuilt("getUserAccounts"); });
+      .Handle([h](util::Call& c, const NoBody&, base::GetUserAccountsResp& resp) -> Status {
+        auto own = base::ListAccounts(*h->nurvDB, Owner(c));
+        if (!own) return Fail(own.error());
+        auto shared = h->rbacManager->ListAllSharedAccountsSummary(c.meta);
+        if (!shared) return Fail(shared.error());
+        for (const base::Account& a : *own) {
+          auto provider = base::GetProvider(a.Type);
+          if (!provider || !provider->GetDef()) {
+            spdlog::default_logger()->warn("provider not found provider={}", a.Type);
+            continue;
+          }
+          base::AccountSlimWithAccess e;
+          e.UniqId = e.Id = a.Id;
+          e.Name = a.Name;
+          e.Type = a.Type;
+          e.Currency = a.Currency;
+          e.DefaultGroupBy = a.DefaultGroupBy;
+          e.Groups = provider->GetDef()->Groups;
+          e.OwnerId = a.UserId;
+          if (c.meta.User) {
+            e.OwnerEmail = c.meta.User->Email;
+            e.OwnerName = c.meta.User->FullName;
+          }
+          resp.Data.Accounts.push_back(std::move(e));
+        }
+        for (const base::SharedAccount& s : *shared) {
+          base::AccountSlimWithAccess e;
+          e.UniqId = s.AccountId + "::" + s.RbacAccessId;
+          e.Id = s.AccountId;
+          e.Name = s.AccountName;
+          e.Type = s.AccountType;
+          e.IsUserShared = s.RbacAccessId.starts_with("rua");
+          e.IsTeamShared = s.RbacAccessId.starts_with("rta");
+          e.RbacAccessId = s.RbacAccessId;
+          e.OwnerId = s.AdminId;
+          e.OwnerEmail = s.AdminEmail;
+          e.OwnerName = s.AdminName;
+          e.Currency = s.Currency;
+          e.Groups = s.Groups;
+          e.DefaultGroupBy = s.DefaultGroupBy;
+          resp.Data.Accounts.push_back(std::move(e));
+        }
+        return Ok();
+      });
 
   routes.POST<base::UpdateAnomalyParamsOnDemandReq, base::UpdateAnomalyParamsResp>(
           Path("/bill/anomaly/params/ondemand"), "Update account anomaly parameters on demand")

@@ -163,6 +163,21 @@ TEST_F(AccountApi, LocksBillApiAndSkippedDimensions) {
   EXPECT_EQ(Call("POST", "/v1/nurv/prov/account/{acc}/billApi", a_, R"({"billApi":"2"})")["data"]["success"], true);
   EXPECT_EQ(Stored().BillApi, "2");
 
+  // Overrides: both keys are required; a disabled entry deletes its match.
+  for (const char* body : {R"({"groupBy":"service","overrides":[{"groupKey":"cvm","payment":1}]})",
+                           R"({"timestamp":"2024-05","overrides":[{"groupKey":"cvm","payment":1}]})"}) {
+    EXPECT_EQ(Call("POST", "/v1/nurv/prov/account/{acc}/bill/override", a_, body)["code"], 1000) << body;
+  }
+  EXPECT_FALSE(Stored().BillOverrideV2 && !Stored().BillOverrideV2->empty());
+  const std::string set = R"({"timestamp":"2024-05","groupBy":"service","overrides":[{"groupKey":"cvm","payment":12.5}]})";
+  EXPECT_EQ(Call("POST", "/v1/nurv/prov/account/{acc}/bill/override", a_, set)["data"]["success"], true);
+  ASSERT_TRUE(Stored().BillOverrideV2);
+  ASSERT_EQ(Stored().BillOverrideV2->at("2024-05::service").size(), 1u);
+  const std::string drop =
+      R"({"timestamp":"2024-05","groupBy":"service","overrides":[{"groupKey":"cvm","payment":0,"disabled":true}]})";
+  EXPECT_EQ(Call("POST", "/v1/nurv/prov/account/{acc}/bill/override", a_, drop)["data"]["success"], true);
+  EXPECT_TRUE(Stored().BillOverrideV2->at("2024-05::service").empty());
+
   r = Call("GET", "/v1/nurv/prov/account/{acc}/bill/skip", a_);
   EXPECT_EQ(r["data"]["includes"]["dimensions"], json::array()) << r.dump();
   r = Call("POST", "/v1/nurv/prov/account/{acc}/bill/skip", a_,
@@ -274,6 +289,18 @@ TEST_F(AccountApi, SharedAccessOnGetAccount) {
       EXPECT_EQ(r["data"]["account"]["userId"], a_);
     }
   }
+
+  // B's own accounts first, then the one shared with B, keyed by the grant.
+  std::string own = NewAccount(b_, "FakeCloud", "mine");
+  NewAccount(b_, "NoSuchCloud", "skipped");
+  auto r = Json(Send("GET", "/v1/nurv/prov/user/accounts", b_));
+  ASSERT_EQ(r["code"], 0) << r.dump();
+  ASSERT_EQ(r["data"]["accounts"].size(), 2u) << r.dump();
+  EXPECT_EQ(r["data"]["accounts"][0]["uniqId"], own);
+  EXPECT_EQ(r["data"]["accounts"][0]["ownerEmail"], "b@x.test");
+  EXPECT_EQ(r["data"]["accounts"][1]["uniqId"], acc_ + "::" + grant.Id);
+  EXPECT_EQ(r["data"]["accounts"][1]["isUserShared"], true);
+  EXPECT_EQ(r["data"]["accounts"][1]["isTeamShared"], false);
 }
 
 }  // namespace
