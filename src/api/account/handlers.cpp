@@ -23,6 +23,8 @@
 #include "base/db/nurvdb_accounts.h"
 #include "error/nerr.h"
 #include "global/entries.h"
+#include "jobs/manager.h"
+#include "jobs/queue/queue.h"
 #include "platform/boot/config_entry.h"
 #include "rbac/manager.h"
 
@@ -31,6 +33,7 @@ namespace nurv::api::account {
 namespace {
 
 struct Handler {
+  std::shared_ptr<jobs::Manager> jobs;
   std::shared_ptr<base::NurvDB> nurvDB;
   std::shared_ptr<rbac::Manager> rbacManager;
   std::shared_ptr<const platform::ConfigEntry> config;
@@ -70,6 +73,20 @@ Status LockBill(const Handler& h, util::Call& c, bool lock, base::LockBillResp& 
   resp.Data.Locked = lock;
   return Ok();
 }
+
+// What the queued removal of an account's provider-side data needs.
+struct DeleteAccountArgs {
+  std::string UserId;
+  std::string AccountId;
+  std::string AccountName;
+  std::string AccountType;
+  static void Describe(common::RecordBuilder<DeleteAccountArgs>& b) {
+    NURV_FIELD(b, UserId, "userId");
+    NURV_FIELD(b, AccountId, "accountId");
+    NURV_FIELD(b, AccountName, "accountName");
+    NURV_FIELD(b, AccountType, "accountType");
+  }
+};
 
 std::string Owner(const util::Call& c) { return c.meta.Claim ? c.meta.Claim->UserId : std::string(); }
 
@@ -145,6 +162,7 @@ std::set<std::string> ParseQueryIdSet(const util::Call& c, std::string_view key)
 
 void RegisterHandlers(const global::NurvEntries& entries, http::Router& router) {
   auto h = std::make_shared<const Handler>(Handler{
+      entries.Jobs,
       entries.NurvDb,
       entries.NurvDb ? std::make_shared<rbac::Manager>(entries.NurvDb) : nullptr,
       entries.ConfigEntry,
@@ -221,7 +239,32 @@ void RegisterHandlers(const global::NurvEntries& entries, http::Router& router) 
   routes.DELETE<NoBody, base::DeleteAccountResp>(std::string(kOne), "Delete account")
       .Guarded()
       .Param(util::AccountIdParam())
-      .Handle([](util::Call&, const NoBody&, base::DeleteAccountResp&) { return NotBuilt("deleteAccount"); });
+      .Handle([h](util::Call& c, const NoBody&, base::DeleteAccountResp& resp) -> Status {
+        auto account = Read(*h, c);
+        if (!account) return Fail(account.error());
+        if (!base::GetProvider(account->Type)) return Fail(nerr::BadProvider());
+        // Without the job engine the provider's data could never be removed:
+        // refuse before deleting anything.
+        if (!h->jobs || !h->jobs->Client()) {
+          return Fail(nerr::SysError(Error::Plain("the job engine is not available")));
+        }
+        const base::Account& a = *account;
+        int64_t job_id = 0;
+        auto st = base::DeleteAccountWith(*h->nurvDB, a.UserId, a.Id, [&](base::Tx& tx) -> Status {
+          jobs::queue::InsertOpts opts;
+          opts.Queue = "ops";
+          auto job = h->jobs->Client()->InsertTx(
+              tx, "delete_account", common::ToJson(DeleteAccountArgs{a.UserId, a.Id, a.Name, a.Type}), opts);
+          if (!job) return Fail(job.error());
+          job_id = job->Job.Id;
+          return Ok();
+        });
+        if (!st) return st;
+        resp.Data.Success = true;
+        if (job_id != 0) resp.Data.JobId = "r" + std::to_string(job_id);
+        if (h->auditManager && c.meta.User) (void)h->auditManager->DeleteAccount(*c.meta.User, a);
+        return Ok();
+      });
 
   routes.POST<base::CheckAccountPermissionsReq, base::CheckAccountPermissionsResp>(
           "/v1/nurv/prov/account/permissions", "Check account permissions")

@@ -6,7 +6,10 @@
 #include "api/util/demo_mode.h"
 #include "base/contract/fake/fake_provider.h"
 #include "base/db/nurvdb_accounts.h"
+#include "base/db/nurvdb_delivery.h"
 #include "base/db/nurvdb_rbac.h"
+#include "jobs/manager.h"
+#include "jobs/queue/queue.h"
 
 namespace nurv::api::account {
 namespace {
@@ -301,6 +304,41 @@ TEST_F(AccountApi, SharedAccessOnGetAccount) {
   EXPECT_EQ(r["data"]["accounts"][1]["uniqId"], acc_ + "::" + grant.Id);
   EXPECT_EQ(r["data"]["accounts"][1]["isUserShared"], true);
   EXPECT_EQ(r["data"]["accounts"][1]["isTeamShared"], false);
+}
+
+TEST_F(AccountApi, DeleteQueuesTheRemovalInTheSameTransaction) {
+  // Without the job engine nothing is deleted.
+  EXPECT_EQ(Call("DELETE", "/v1/nurv/prov/account/{acc}", a_)["code"], 1006);
+  EXPECT_EQ(Stored().Id, acc_);
+
+  jobs::Config cfg;
+  cfg.Work = false;
+  auto engine = jobs::New(std::make_shared<base::Db>(db), nurv, cfg);
+  ASSERT_TRUE(engine) << engine.error().Text();
+  entries.Jobs = *engine;
+  Serve(RegisterHandlers);
+  EXPECT_EQ(Call("DELETE", "/v1/nurv/prov/account/{acc}", b_)["code"], 3003);
+
+  auto r = Call("DELETE", "/v1/nurv/prov/account/{acc}", a_);
+  ASSERT_EQ(r["code"], 0) << r.dump();
+  EXPECT_EQ(r["data"]["success"], true);
+  std::string job = r["data"]["jobId"];
+  ASSERT_TRUE(job.size() > 1 && job[0] == 'r' && job.find_first_not_of("0123456789", 1) == std::string::npos) << job;
+  auto row = (*engine)->Client()->Get(std::stoll(job.substr(1)));
+  ASSERT_TRUE(row) << row.error().Text();
+  EXPECT_EQ(row->Kind, "delete_account");
+  EXPECT_EQ(json::parse(row->Args),
+            (json{{"userId", a_}, {"accountId", acc_}, {"accountName", "prod"}, {"accountType", "FakeCloud"}}));
+  EXPECT_EQ(Call("GET", "/v1/nurv/prov/account/{acc}", a_)["code"], 3003);
+  auto audit = base::ListAuditLog(*nurv);
+  ASSERT_TRUE(audit && audit->size() == 1u);
+  EXPECT_EQ((*audit)[0].Type, "DeleteAccount");
+
+  // A failing job insert rolls the deletion back.
+  std::string kept = NewAccount(a_, "FakeCloud", "kept");
+  ASSERT_TRUE(db.Exec("DROP TABLE nurv_job CASCADE"));
+  EXPECT_NE(Call("DELETE", "/v1/nurv/prov/account/" + kept, a_)["code"], 0);
+  EXPECT_TRUE(base::GetAccount(*nurv, a_, kept));
 }
 
 }  // namespace
