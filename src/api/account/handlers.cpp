@@ -195,11 +195,31 @@ void RegisterHandlers(const global::NurvEntries& entries, http::Router& router) 
 
   routes.POST<base::ActionReq, base::ActionResp>("/v1/nurv/prov/action", "Provider action")
       .Guarded()
-      .Handle([](util::Call&, const base::ActionReq&, base::ActionResp&) { return NotBuilt("provAction"); });
+      .Handle([](util::Call& c, const base::ActionReq& req, base::ActionResp& resp) -> Status {
+        if (req.Provider.empty()) return Fail(Error::Plain("invalid provider"));
+        auto provider = base::GetProvider(req.Provider);
+        if (!provider) return Fail(nerr::BadProvider());
+        auto out = provider->Action(c.meta, req, nullptr);
+        if (!out) return Fail(out.error());
+        resp.Data.Data = std::move(*out);
+        return Ok();
+      });
 
   routes.POST<base::ActionReq, base::ActionResp>(Path("/action"), "Account action")
       .Guarded()
-      .Handle([](util::Call&, const base::ActionReq&, base::ActionResp&) { return NotBuilt("accountAction"); });
+      .Handle([h](util::Call& c, const base::ActionReq& req, base::ActionResp& resp) -> Status {
+        // The body is bound first; the stored type decides the adapter.
+        auto account = Read(*h, c);
+        if (!account) return Fail(account.error());
+        auto provider = account->Type.empty() ? nullptr : base::GetProvider(account->Type);
+        if (!provider) return Fail(Error::Plain("invalid provider"));
+        // Opened in memory only; this copy is never stored.
+        if (auto st = provider->DecryptSensitive(c.meta, *account); !st) return st;
+        auto out = provider->Action(c.meta, req, &*account);
+        if (!out) return Fail(out.error());
+        resp.Data.Data = std::move(*out);
+        return Ok();
+      });
 
   routes.PUT<base::CreateAccountReq, base::CreateAccountResp>(std::string(kAccount), "Create account")
       .Guarded()

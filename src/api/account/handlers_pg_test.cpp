@@ -341,5 +341,29 @@ TEST_F(AccountApi, DeleteQueuesTheRemovalInTheSameTransaction) {
   EXPECT_TRUE(base::GetAccount(*nurv, a_, kept));
 }
 
+TEST_F(AccountApi, ProviderActions) {
+  fake_->OnDecryptSensitive = [](const base::ReqMeta&, base::Account& a) {
+    a.Credentials["secretKey"] = "opened";
+    return Ok();
+  };
+  fake_->OnAction = [](const base::ReqMeta&, const base::ActionReq& req, const base::Account* a) {
+    std::string seen = a ? a->Id + ":" + a->Credentials.at("secretKey") : "none";
+    return Result<common::RawJson>(common::RawJson{"\"" + req.Action + ":" + seen + "\""});
+  };
+  const std::string body = R"({"provider":"FakeCloud","action":"ping"})";
+  EXPECT_EQ(Call("POST", "/v1/nurv/prov/action", a_, body)["data"]["data"], "ping:none");
+  EXPECT_EQ(Call("POST", "/v1/nurv/prov/action", a_, R"({"action":"ping"})")["code"], 1006);
+  EXPECT_EQ(Call("POST", "/v1/nurv/prov/action", a_, R"({"provider":"NoSuchCloud"})")["code"], 2006);
+  // On an account the stored type decides, whatever the body names.
+  auto on_account =
+      Call("POST", "/v1/nurv/prov/account/{acc}/action", a_, R"({"provider":"NoSuchCloud","action":"ping"})");
+  EXPECT_EQ(on_account["data"]["data"], "ping:" + acc_ + ":opened") << on_account.dump();
+  EXPECT_EQ(Stored().Credentials.count("secretKey"), 0u);  // the opened copy is not stored
+  EXPECT_EQ(Call("POST", "/v1/nurv/prov/account/{acc}/action", b_, body)["code"], 3003);
+  std::string typeless = NewAccount(a_, "NoSuchCloud", "x");
+  EXPECT_EQ(Call("POST", "/v1/nurv/prov/account/" + typeless + "/action", a_, body)["code"], 1006);
+  EXPECT_EQ(Call("POST", "/v1/nurv/prov/account/{acc}/action", a_, "{")["code"], 1000);
+}
+
 }  // namespace
 }  // namespace nurv::api::account
