@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <set>
 
 #include <spdlog/spdlog.h>
@@ -38,6 +39,9 @@ struct Handler {
   std::shared_ptr<rbac::Manager> rbacManager;
   std::shared_ptr<const platform::ConfigEntry> config;
   std::shared_ptr<audit::Manager> auditManager;
+  // Queues the first bill sync of a new account; the cron worker offers none
+  // in this build, so a new account waits for its first scheduled sync.
+  std::function<Status(const base::ReqMeta&, std::string_view account_id)> syncNewAccount;
 };
 
 constexpr std::string_view kAccount = "/v1/nurv/prov/account";
@@ -136,6 +140,15 @@ void ComputeCommon(const Handler& h, base::Provider& p, const util::Call& c, bas
   a.HasResourceBill = p.HasResourceBill(a);
 }
 
+// A credential sent back as the mask is no credential: the adapter would
+// otherwise seal the mask as the secret.
+template <class Req>
+Req WithoutMaskedCredentials(const Req& req) {
+  Req out = req;
+  std::erase_if(out.Credential, [](const auto& kv) { return kv.second == audit::kCredentialMask; });
+  return out;
+}
+
 void CopyPermissions(const base::AccountPermissionWrap& w, auto& data) {
   data.Permissions = w.PermissionList;
   data.PolicyList = w.PolicyList;
@@ -167,6 +180,7 @@ void RegisterHandlers(const global::NurvEntries& entries, http::Router& router) 
       entries.NurvDb ? std::make_shared<rbac::Manager>(entries.NurvDb) : nullptr,
       entries.ConfigEntry,
       entries.NurvDb ? std::make_shared<audit::Manager>(entries.NurvDb, base::SmtpSource{}) : nullptr,
+      nullptr,
   });
   util::Routes routes(router, util::RouteEnv::From(entries), "account");
   using util::NoBody;
@@ -223,8 +237,32 @@ void RegisterHandlers(const global::NurvEntries& entries, http::Router& router) 
 
   routes.PUT<base::CreateAccountReq, base::CreateAccountResp>(std::string(kAccount), "Create account")
       .Guarded()
-      .Handle([](util::Call&, const base::CreateAccountReq&, base::CreateAccountResp&) {
-        return NotBuilt("createAccount");
+      .Handle([h](util::Call& c, const base::CreateAccountReq& sent, base::CreateAccountResp& resp) -> Status {
+        base::CreateAccountReq req = WithoutMaskedCredentials(sent);
+        auto provider = base::GetProvider(req.Type);
+        if (!provider) return Fail(nerr::BadProvider());
+        auto built = provider->CreateAccount(c.meta, req);
+        if (!built) return Fail(built.error());
+        base::Account& a = *built;
+        a.UserId = Owner(c);
+        a.CronSpec.Enabled = true;
+        a.CronSpec.Spec = "0 0 * * *";
+        // Asked before storing, so that its failure leaves nothing stored.
+        auto groups = provider->ListBillGroups(c.meta);
+        if (!groups) return Fail(groups.error());
+        if (auto st = base::CreateAccount(*h->nurvDB, a); !st) return st;
+        provider->RemoveSensitive(a);
+        a.CronSpec.Scheduled = Scheduled(*h, a.CronSpec);
+        a.Groups = std::move(*groups);
+        a.HasResourceBill = provider->HasResourceBill(a);
+        resp.Data.Account = a;
+        if (h->auditManager && c.meta.User) (void)h->auditManager->CreateAccount(*c.meta.User, a, req);
+        if (!h->syncNewAccount) {
+          spdlog::default_logger()->warn("no first sync queued for account {}: no cron worker offers it", a.Id);
+        } else if (auto st = h->syncNewAccount(c.meta, a.Id); !st) {
+          spdlog::default_logger()->error("first sync of account {} not queued: {}", a.Id, st.error().Text());
+        }
+        return Ok();
       });
 
   routes.POST<base::UpdateAccountReq, base::UpdateAccountResp>(std::string(kOne), "Update account")

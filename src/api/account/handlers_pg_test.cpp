@@ -365,5 +365,54 @@ TEST_F(AccountApi, ProviderActions) {
   EXPECT_EQ(Call("POST", "/v1/nurv/prov/account/{acc}/action", a_, "{")["code"], 1000);
 }
 
+TEST_F(AccountApi, CreateForcesTheDailyScheduleAndStoresOnlyWhenComplete) {
+  std::map<std::string, std::string> seen;
+  fake_->OnCreateAccount = [&](const base::ReqMeta&, const base::CreateAccountReq& req) -> Result<base::Account> {
+    seen = req.Credential;
+    base::Account a;
+    a.Name = req.Name;
+    a.Type = req.Type;
+    a.Location = req.Location;
+    a.Credentials = req.Credential;
+    for (auto& [k, v] : a.Credentials) {
+      if (k == "secretKey") v = "sealed:" + v;
+    }
+    a.CronSpec = req.CronSpec;
+    return a;
+  };
+  const std::string body =
+      R"({"name":"n","type":"FakeCloud","location":"china","credential":{"accessKey":"AK","secretKey":"S"},)"
+      R"("cronSpec":{"enabled":false,"spec":"5 5 * * *"}})";
+  // The groups fail: nothing stored.
+  EXPECT_EQ(Call("PUT", "/v1/nurv/prov/account", a_, body)["code"], 5000);
+  EXPECT_EQ(base::ListAccounts(*nurv, a_)->size(), 1u);
+
+  fake_->OnListBillGroups = [](const base::ReqMeta&) { return std::vector<std::string>{"total"}; };
+  auto r = Call("PUT", "/v1/nurv/prov/account", a_, body);
+  ASSERT_EQ(r["code"], 0) << r.dump();
+  const json& acc = r["data"]["account"];
+  std::string id = acc["id"];
+  EXPECT_TRUE(id.starts_with("account") && id.size() == 27) << id;
+  EXPECT_EQ(acc["billApi"], "1");
+  EXPECT_EQ(acc["cronSpec"]["enabled"], true);
+  EXPECT_EQ(acc["cronSpec"]["spec"], "0 0 * * *");
+  EXPECT_EQ(acc["credentials"]["secretKey"], "**********");
+  EXPECT_EQ(acc["groups"], json{"total"});
+  auto stored = base::GetAccount(*nurv, a_, id);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->Credentials.at("secretKey"), "sealed:S");
+  auto audit = base::ListAuditLog(*nurv);
+  ASSERT_TRUE(audit && audit->size() == 1u);
+  EXPECT_EQ((*audit)[0].Type, "CreateAccount");
+  EXPECT_EQ((*audit)[0].Payload.text.find("\"S\""), std::string::npos) << (*audit)[0].Payload.text;
+
+  // A credential echoed as the mask is absent before the adapter sees it.
+  Call("PUT", "/v1/nurv/prov/account", a_,
+       R"({"name":"m","type":"FakeCloud","credential":{"accessKey":"AK","secretKey":"**********"}})");
+  EXPECT_EQ(seen, (std::map<std::string, std::string>{{"accessKey", "AK"}}));
+  EXPECT_EQ(Call("PUT", "/v1/nurv/prov/account", a_, R"({"type":"NoSuchCloud"})")["code"], 2006);
+  EXPECT_EQ(Call("PUT", "/v1/nurv/prov/account", a_, "{")["code"], 1000);
+}
+
 }  // namespace
 }  // namespace nurv::api::account
