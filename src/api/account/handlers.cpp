@@ -329,15 +329,19 @@ void RegisterHandlers(const global::NurvEntries& entries, http::Router& router) 
       .Guarded()
       .Handle([h](util::Call& c, const base::CheckAccountPermissionsReq& req,
                   base::CheckAccountPermissionsResp& resp) -> Status {
-        auto provider = base::GetProvider(req.Type);
-        if (!provider) return Fail(nerr::BadProvider());
+        // With an account its stored type decides the adapter, so no adapter
+        // is handed another provider's credentials.
         std::optional<base::Account> account;
         if (!req.AccountId.empty()) {
-          const std::string user_id = c.meta.Claim ? c.meta.Claim->UserId : std::string();
-          auto read = base::GetAccount(*h->nurvDB, user_id, req.AccountId);
+          auto read = base::GetAccount(*h->nurvDB, Owner(c), req.AccountId);
           if (!read) return Fail(read.error());
+          if (!req.Type.empty() && req.Type != read->Type) {
+            return Fail(nerr::BadRequest(Error::Plain("type differs from the account's type")));
+          }
           account = std::move(*read);
         }
+        auto provider = base::GetProvider(account ? account->Type : req.Type);
+        if (!provider) return Fail(nerr::BadProvider());
         auto w = provider->CheckAccountPermissions(c.meta, req, account ? &*account : nullptr);
         if (!w) return Fail(w.error());
         resp.Data.ValidationSupported = w->ValidationSupported;

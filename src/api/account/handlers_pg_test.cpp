@@ -66,7 +66,7 @@ class AccountApi : public util::testing::ApiPgTest {
   }
 
   json Call(const std::string& method, const std::string& path, const std::string& user, std::string body = {}) {
-    return Json(Send(method, Fill(path, acc_, ""), user, std::move(body)));
+    return Json(Send(method, Fill(path, acc_, ""), user, Fill(std::move(body), acc_, "")));
   }
 
   base::Account Stored() {
@@ -412,6 +412,24 @@ TEST_F(AccountApi, CreateForcesTheDailyScheduleAndStoresOnlyWhenComplete) {
   EXPECT_EQ(seen, (std::map<std::string, std::string>{{"accessKey", "AK"}}));
   EXPECT_EQ(Call("PUT", "/v1/nurv/prov/account", a_, R"({"type":"NoSuchCloud"})")["code"], 2006);
   EXPECT_EQ(Call("PUT", "/v1/nurv/prov/account", a_, "{")["code"], 1000);
+}
+
+TEST_F(AccountApi, PermissionChecksUseTheStoredType) {
+  fake_->OnCheckAccountPermissions = [](const base::ReqMeta&, const base::CheckAccountPermissionsReq&,
+                                        const base::Account* a) -> Result<base::AccountPermissionWrap> {
+    base::AccountPermissionWrap w;
+    w.ValidationSupported = a != nullptr;
+    return w;
+  };
+  const std::string path = "/v1/nurv/prov/account/permissions";
+  auto r = Call("POST", path, a_, R"({"type":"FakeCloud"})");
+  EXPECT_EQ(r["data"]["validationSupported"], false) << r.dump();
+  EXPECT_EQ(r["data"]["permissions"], json::array());
+  EXPECT_EQ(Call("POST", path, a_, R"({"accountId":"{acc}"})")["data"]["validationSupported"], true);
+  EXPECT_EQ(Call("POST", path, a_, R"({"accountId":"{acc}","type":"FakeCloud"})")["data"]["validationSupported"], true);
+  EXPECT_EQ(Call("POST", path, a_, R"({"accountId":"{acc}","type":"OtherCloud"})")["code"], 1000);
+  EXPECT_EQ(Call("POST", path, b_, R"({"accountId":"{acc}"})")["code"], 3003);
+  EXPECT_EQ(Call("POST", path, a_, R"({"type":"NoSuchCloud"})")["code"], 2006);
 }
 
 }  // namespace
