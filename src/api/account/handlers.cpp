@@ -268,8 +268,30 @@ void RegisterHandlers(const global::NurvEntries& entries, http::Router& router) 
   routes.POST<base::UpdateAccountReq, base::UpdateAccountResp>(std::string(kOne), "Update account")
       .Guarded()
       .Param(util::AccountIdParam())
-      .Handle([](util::Call&, const base::UpdateAccountReq&, base::UpdateAccountResp&) {
-        return NotBuilt("updateAccount");
+      .Handle([h](util::Call& c, const base::UpdateAccountReq& sent, base::UpdateAccountResp& resp) -> Status {
+        base::UpdateAccountReq req = WithoutMaskedCredentials(sent);
+        auto stored = Read(*h, c);
+        if (!stored) return Fail(stored.error());
+        auto provider = base::GetProvider(stored->Type);
+        if (!provider) return Fail(nerr::BadProvider());
+        auto updated = provider->UpdateAccount(c.meta, *stored, req);
+        if (!updated) return Fail(updated.error());
+        base::Account& a = *updated;
+        if (req.ResourceCronSpec) {
+          a.ResourceCronSpec.Enabled = req.ResourceCronSpec->Enabled;
+          a.ResourceCronSpec.Spec = req.ResourceCronSpec->Spec;
+        }
+        if (auto st = base::UpdateAccount(*h->nurvDB, a); !st) return st;
+        provider->RemoveSensitive(a);
+        a.CronSpec.Scheduled = Scheduled(*h, a.CronSpec);
+        a.ResourceCronSpec.Scheduled = Scheduled(*h, a.ResourceCronSpec);
+        auto groups = provider->ListBillGroups(c.meta);
+        if (!groups) return Fail(groups.error());
+        a.Groups = std::move(*groups);
+        a.HasResourceBill = provider->HasResourceBill(a);
+        resp.Data.Account = a;
+        if (h->auditManager && c.meta.User) (void)h->auditManager->UpdateAccount(*c.meta.User, a, req);
+        return Ok();
       });
 
   routes.GET<NoBody, base::GetAccountResp>(std::string(kOne), "Get account")

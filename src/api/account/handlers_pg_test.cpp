@@ -432,5 +432,41 @@ TEST_F(AccountApi, PermissionChecksUseTheStoredType) {
   EXPECT_EQ(Call("POST", path, a_, R"({"type":"NoSuchCloud"})")["code"], 2006);
 }
 
+TEST_F(AccountApi, UpdateKeepsSecretsSentBackAsTheMask) {
+  base::Account a = Stored();
+  a.Credentials = {{"accessKey", "AK"}, {"secretKey", "sealed:S"}};
+  ASSERT_TRUE(base::UpdateAccount(*nurv, a));
+  // The pair rule of the adapters: both fields or neither.
+  fake_->OnUpdateAccount = [](const base::ReqMeta&, const base::Account& stored,
+                              const base::UpdateAccountReq& req) -> Result<base::Account> {
+    base::Account out = stored;
+    if (!req.Name.empty()) out.Name = req.Name;
+    bool ak = req.Credential.contains("accessKey"), sk = req.Credential.contains("secretKey");
+    if (ak != sk) return Fail(Error::Plain("both accessKey and secretKey are needed"));
+    if (ak) {
+      out.Credentials = {{"accessKey", req.Credential.at("accessKey")},
+                         {"secretKey", "sealed:" + req.Credential.at("secretKey")}};
+    }
+    return out;
+  };
+  fake_->OnListBillGroups = [](const base::ReqMeta&) { return std::vector<std::string>{"total"}; };
+  auto r = Call("POST", "/v1/nurv/prov/account/{acc}", a_,
+                R"({"name":"renamed","credential":{"accessKey":"**********","secretKey":"**********"},)"
+                R"("resourceCronSpec":{"enabled":true,"spec":"0 1 * * *"}})");
+  ASSERT_EQ(r["code"], 0) << r.dump();
+  EXPECT_EQ(r["data"]["account"]["name"], "renamed");
+  EXPECT_EQ(r["data"]["account"]["credentials"]["secretKey"], "**********");
+  base::Account after = Stored();
+  EXPECT_EQ(after.Credentials.at("secretKey"), "sealed:S");
+  EXPECT_EQ(after.ResourceCronSpec.Spec, "0 1 * * *");
+  auto audit = base::ListAuditLog(*nurv);
+  ASSERT_TRUE(audit && audit->size() == 1u);
+  EXPECT_EQ((*audit)[0].Type, "UpdateAccount");
+
+  EXPECT_EQ(Call("POST", "/v1/nurv/prov/account/{acc}", a_, R"({"credential":{"secretKey":"x"}})")["code"], 1006);
+  EXPECT_EQ(Call("POST", "/v1/nurv/prov/account/{acc}", b_, R"({"name":"theirs"})")["code"], 3003);
+  EXPECT_EQ(Stored().Name, "renamed");
+}
+
 }  // namespace
 }  // namespace nurv::api::account
