@@ -174,12 +174,14 @@ std::set<std::string> ParseQueryIdSet(const util::Call& c, std::string_view key)
 }
 
 void RegisterHandlers(const global::NurvEntries& entries, http::Router& router) {
+  // Every route reads the main database; without it none is offered.
+  if (!entries.NurvDb || !entries.ConfigEntry) return;
   auto h = std::make_shared<const Handler>(Handler{
       entries.Jobs,
       entries.NurvDb,
-      entries.NurvDb ? std::make_shared<rbac::Manager>(entries.NurvDb) : nullptr,
+      std::make_shared<rbac::Manager>(entries.NurvDb),
       entries.ConfigEntry,
-      entries.NurvDb ? std::make_shared<audit::Manager>(entries.NurvDb, base::SmtpSource{}) : nullptr,
+      std::make_shared<audit::Manager>(entries.NurvDb, base::SmtpSource{}),
       nullptr,
   });
   util::Routes routes(router, util::RouteEnv::From(entries), "account");
