@@ -283,7 +283,7 @@ http::Middleware Auth(std::shared_ptr<const ConsoleAuth> auth) {
 }
 
 void RegisterHandlers(const global::NurvEntries& entries, http::Router& router) {
-  if (!entries.ConfigEntry || entries.ConfigEntry->GetBool("mode.demo")) return;
+  if (!entries.NurvDb || !entries.ConfigEntry || entries.ConfigEntry->GetBool("mode.demo")) return;
   auto auth = std::make_shared<ConsoleAuth>(entries.NurvDb, ConfiguredPassword(*entries.ConfigEntry),
                                             entries.ConfigEntry->GetString("cryptoToken"));
   if (auto st = auth->InitPassword(); !st) spdlog::error("admin password: {}", st.error().Text());

@@ -248,6 +248,8 @@ void RegisterSharedRoutes(util::Routes& routes, const std::shared_ptr<const Hand
 }  // namespace
 
 void RegisterHandlers(const global::NurvEntries& entries, http::Router& router) {
+  // Without the main database no route could work.
+  if (!entries.NurvDb) return;
   auto h = std::make_shared<const Handler>(Handler{nurv::rbac::NewManager(entries.NurvDb)});
   util::Routes routes(router, util::RouteEnv::From(entries), "rbac");
   RegisterGrantRoutes(routes, h);

@@ -8,11 +8,15 @@
 
 namespace nurv::api::util {
 
-Result<AccountTarget> ResolveAccount(Call& c, base::NurvDB& db) {
+Result<base::Account> ReadAccount(Call& c, base::NurvDB& db) {
   const std::string account_id = c.Param("accountId");
   if (account_id.empty()) return Fail(nerr::BadAccountId());
   const std::string user_id = c.meta.Claim ? c.meta.Claim->UserId : std::string();
-  auto account = base::GetAccount(db, user_id, account_id);
+  return base::GetAccount(db, user_id, account_id);
+}
+
+Result<AccountTarget> ResolveAccount(Call& c, base::NurvDB& db) {
+  auto account = ReadAccount(c, db);
   if (!account) return Fail(account.error());
   auto provider = base::GetProvider(account->Type);
   if (!provider) return Fail(nerr::BadProvider());

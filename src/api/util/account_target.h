@@ -29,5 +29,7 @@ struct AccountTarget {
 // account read's errors unchanged (3003 "Account does not exist", 1003),
 // 2006 "Unsupported provider type" (no adapter of the account's type).
 Result<AccountTarget> ResolveAccount(Call& c, base::NurvDB& db);
+// The same account without its adapter (3000, then the read's errors).
+Result<base::Account> ReadAccount(Call& c, base::NurvDB& db);
 
 }  // namespace nurv::api::util
