@@ -1,0 +1,106 @@
+// The bill manager: the one service through which the rest of the system
+// asks for bills. It stores no bills; for an operation on one account it
+// loads the caller's account, finds the adapter of the account's type and
+// delegates to it, adding currency conversion and file naming, and (in the
+// other operations) the fan-out over many accounts.
+//
+// Every per-account operation begins alike: the caller's account (3003
+// "Account does not exist" when missing or foreign, 1003 when the read
+// fails), then the adapter of its type (2006 "Unsupported provider type");
+// the adapter's error is passed back unchanged.
+//
+// Thread safety: the operations touch no mutable state of the manager and
+// may run in many threads at once. None of them submits to the pool, so pool
+// tasks may call them.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/contract/provider.h"
+#include "base/model/account.h"
+#include "base/core/req_meta.h"
+#include "bill/task_pool.h"
+#include "error/error.h"
+
+namespace nurv::base {
+class NurvDB;
+struct ExchangeSet;
+struct GetABillReq;
+struct ListABillReq;
+}  // namespace nurv::base
+
+namespace nurv::offer {
+class OfferEntry;
+}
+
+namespace nurv::rbac {
+class Manager;
+}
+
+namespace nurv::bill {
+
+// The CSV bytes of a download and its file name.
+struct CsvFile {
+  std::string Content;
+  std::string FileName;
+};
+
+class Manager {
+ public:
+  // offer may be null (no reference rates: every conversion rate is 1).
+  Manager(std::shared_ptr<offer::OfferEntry> offer, std::shared_ptr<base::NurvDB> db);
+  ~Manager();
+
+  // One month's bill of the account, in the currency the adapter reports
+  // (the request's ToCurrency has no effect). 1002 "Bad time parameters"
+  // for a month other than YYYY-MM, after the account and adapter checks.
+  // No bill found: an empty monthly bill in "CNY".
+  Result<base::ABill> GetABill(const base::ReqMeta& meta, std::string_view account_id, const base::GetABillReq& req);
+  // The bills of a period; an empty group-by becomes the account's default
+  // (written back into req); converted into req.ToCurrency when set.
+  Result<base::ABillList> ListABills(const base::ReqMeta& meta, std::string_view account_id, base::ListABillReq& req);
+  // The adapter's dimensions; an empty list when the account or adapter is missing.
+  Result<base::GroupDimList> ListABillDims(const base::ReqMeta& meta, const base::GetABillGroupDimReq& req);
+  Status UpdateRawBill(const base::ReqMeta& meta, const base::UpdateRawBillReq& req);
+  Result<base::UsageList> ListUsage(const base::ReqMeta& meta, std::string_view account_id, const base::ListUsageReq& req);
+  Result<base::UsageV2List> ListUsageV2(const base::ReqMeta& meta, std::string_view account_id, const base::ListUsageReqV2& req);
+  // The bill type must be empty, "payment" or "invoice", checked first (a
+  // plain error "unsupported Sankey bill type: <type>").
+  Result<base::SankeyChart> GetSankeyChart(const base::ReqMeta& meta, std::string_view account_id, const base::GetABillSankeyReq& req);
+  // The untagged resources as CSV, named
+  // "<translated type>-<account name>-untagged-resource-list.csv".
+  Result<CsvFile> ListUntaggedResourceAsCsv(const base::ReqMeta& meta, std::string_view account_id,
+                                            const base::ListUntaggedResourceAsCsvReq& req);
+
+  // The caller's exchange set: the reference rates with the user's overrides.
+  Result<base::ExchangeSet> CallerExchangeSet(const base::ReqMeta& meta) const;
+
+  rbac::Manager& Rbac() { return *rbac_; }
+  base::NurvDB& Db() { return *db_; }
+  TaskPool& Pool() { return pool_; }
+
+ private:
+  struct Target {
+    base::Account account;
+    std::shared_ptr<base::Provider> provider;
+  };
+  // The account pattern's first two steps.
+  Result<Target> Resolve(const base::ReqMeta& meta, std::string_view account_id) const;
+  template <class List, class Req, class Op>
+  Result<List> Usage(const base::ReqMeta& meta, std::string_view account_id, const Req& req, Op op);
+
+  std::shared_ptr<rbac::Manager> rbac_;
+  std::shared_ptr<base::NurvDB> db_;
+  TaskPool pool_;
+  std::shared_ptr<offer::OfferEntry> offer_;
+};
+
+std::shared_ptr<Manager> NewManager(std::shared_ptr<offer::OfferEntry> offer, std::shared_ptr<base::NurvDB> db);
+
+// Whether the text is a month YYYY-MM (month 01 to 12).
+bool IsLayoutMonth(std::string_view month);
+
+}  // namespace nurv::bill

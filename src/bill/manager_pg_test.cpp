@@ -1,0 +1,175 @@
+#include "bill/manager.h"
+
+#include <gtest/gtest.h>
+
+#include "base/contract/bill_ops_api.h"
+#include "base/contract/bill_request.h"
+#include "base/contract/bill_response.h"
+#include "base/contract/export_api.h"
+#include "base/contract/fake/fake_provider.h"
+#include "base/contract/resource_dims.h"
+#include "base/db/nurvdb_accounts.h"
+#include "rbac/rbac_fixture_test_util.h"
+#include "base/model/abill.h"
+#include "base/model/sankey.h"
+
+namespace nurv::bill {
+namespace {
+
+using namespace base;
+
+// Accounts of the admin: a USD account of the registered fake type and a CNY
+// account of a type nobody registered; "other" is a stranger to both.
+class ManagerPg : public rbac::testing::RbacPg {
+ protected:
+  void SetUp() override {
+    RbacPg::SetUp();
+    bills = NewManager(nullptr, nurv);
+    fake = FakeProvider::FromYaml("name: BillFake\nindex: 90\ngroups: [total, service]");
+    ASSERT_NE(fake, nullptr);
+    usd = MakeAccount("BillFake", "USD", "service");
+    unregistered = MakeAccount("NoSuchCloud", "CNY", "");
+  }
+
+  Account MakeAccount(const std::string& type, const std::string& currency, const std::string& group_by) {
+    Account a;
+    a.UserId = admin.Id;
+    a.Name = "acct-" + type;
+    a.Type = type;
+    a.Currency = currency;
+    a.DefaultGroupBy = group_by;
+    EXPECT_TRUE(CreateAccount(*nurv, a));
+    return a;
+  }
+
+  std::shared_ptr<Manager> bills;
+  std::shared_ptr<FakeProvider> fake;
+  Account usd, unregistered;
+};
+
+using rbac::testing::CodeOf;
+
+// The checks answer in the order account, adapter, month.
+TEST_F(ManagerPg, GetABillRefusalOrder) {
+  ScopedProvider registered(fake);
+  GetABillReq bad_month;
+  bad_month.Month = "2024-13";
+  struct Case {
+    const char* name;
+    ReqMeta meta;
+    std::string account_id;
+    int64_t code;
+  } cases[] = {
+      {"missing account", As(admin), "account-none", 3003},
+      {"foreign account", As(other), usd.Id, 3003},
+      {"unregistered type", As(admin), unregistered.Id, 2006},
+      {"bad month", As(admin), usd.Id, 1002},
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(CodeOf(bills->GetABill(c.meta, c.account_id, bad_month)), c.code) << c.name;
+  }
+  EXPECT_EQ(fake->CountOf("ListBills"), 0u);
+}
+
+// Nothing found: an empty monthly bill in CNY even for a USD account; a
+// found bill stays in its own currency whatever ToCurrency asks.
+TEST_F(ManagerPg, GetABillEmptyAndUnconverted) {
+  ScopedProvider registered(fake);
+  GetABillReq req;
+  req.Month = "2024-02";
+  req.GroupBy = "service";
+  req.ToCurrency = "USD";
+  req.SkipRows = true;
+  fake->OnListBills = [](const ReqMeta&, const Account&, const ListABillReq&) -> Result<ABillList> {
+    return ABillList{};
+  };
+  auto empty = bills->GetABill(As(admin), usd.Id, req);
+  ASSERT_TRUE(empty) << empty.error().Code() << " " << empty.error().PublicMsg();
+  EXPECT_EQ(empty->Bill.Currency, "CNY");
+  EXPECT_EQ(empty->Bill.Granularity, "monthly");
+  EXPECT_EQ(empty->Bill.Timestamp, "2024-02");
+  EXPECT_EQ(empty->GroupBy, "service");
+  EXPECT_EQ(empty->Id, usd.Id);
+  EXPECT_TRUE(empty->Groups.empty());
+
+  ListABillReq seen;
+  fake->OnListBills = [&](const ReqMeta&, const Account& a, const ListABillReq& r) -> Result<ABillList> {
+    seen = r;
+    ABill b = NewABill(a, "2024-02", "monthly", "CNY", r.Query.GroupBy);
+    b.UserDiscount = 12.5;
+    return ABillList{b};
+  };
+  auto found = bills->GetABill(As(admin), usd.Id, req);
+  ASSERT_TRUE(found) << found.error().Text();
+  EXPECT_EQ(found->Bill.Currency, "CNY");
+  EXPECT_DOUBLE_EQ(found->UserDiscount, 12.5);
+  EXPECT_EQ(seen.Query.Granularity, "monthly");
+  EXPECT_EQ(seen.Query.TimePeriod.Start, "2024-02-01");
+  EXPECT_EQ(seen.Query.TimePeriod.End, "2024-02-29");
+  EXPECT_TRUE(seen.SkipRows);
+  EXPECT_TRUE(seen.ToCurrency.empty());
+}
+
+TEST_F(ManagerPg, ListABillsFillsDefaultGroupBy) {
+  ScopedProvider registered(fake);
+  std::string asked;
+  fake->OnListBills = [&](const ReqMeta&, const Account& a, const ListABillReq& r) -> Result<ABillList> {
+    asked = r.Query.GroupBy;
+    ABill b = NewABill(a, "2024-02", "monthly", "CNY", r.Query.GroupBy);
+    b.UserDiscount = 7;
+    return ABillList{b};
+  };
+  ListABillReq req;
+  req.Query.Granularity = "monthly";
+  req.Query.TimePeriod = {"2024-01-01", "2024-02-29"};
+  auto list = bills->ListABills(As(admin), usd.Id, req);
+  ASSERT_TRUE(list) << list.error().Text();
+  EXPECT_EQ(asked, "service");
+  EXPECT_EQ(req.Query.GroupBy, "service");
+  ASSERT_EQ(list->size(), 1u);
+  EXPECT_DOUBLE_EQ((*list)[0].UserDiscount, 7);
+}
+
+TEST_F(ManagerPg, DimsOfForeignAccountAreEmpty) {
+  ScopedProvider registered(fake);
+  GetABillGroupDimReq req;
+  req.AccountId = usd.Id;
+  auto dims = bills->ListABillDims(As(other), req);
+  ASSERT_TRUE(dims);
+  EXPECT_TRUE(dims->empty());
+  EXPECT_EQ(fake->CountOf("ListBillGroupDims"), 0u);
+}
+
+TEST_F(ManagerPg, SankeyTypeCheckedBeforeAccount) {
+  GetABillSankeyReq req;
+  req.BillType = "Invoice";
+  auto chart = bills->GetSankeyChart(As(admin), "account-none", req);
+  ASSERT_FALSE(chart);
+  EXPECT_EQ(chart.error().Code(), 0);
+  EXPECT_EQ(chart.error().Text(), "unsupported Sankey bill type: Invoice");
+}
+
+// Cloud texts that a spreadsheet would run as formulas stay text.
+TEST_F(ManagerPg, UntaggedCsvNamedAndGuarded) {
+  ScopedProvider registered(fake);
+  fake->OnListUntaggedResource = [](const ReqMeta&, const Account&,
+                                    const ListUntaggedResourceAsCsvReq&) -> Result<std::vector<ResourceWithoutTag>> {
+    ResourceWithoutTag r;
+    r.ResourceId = "=HYPERLINK(\"x\")";
+    r.ServiceCode = "-1";
+    r.ServiceName = "plain";
+    r.RegionCode = "@a";
+    return std::vector<ResourceWithoutTag>{r};
+  };
+  auto csv = bills->ListUntaggedResourceAsCsv(As(admin), usd.Id, {});
+  ASSERT_TRUE(csv) << csv.error().Text();
+  EXPECT_EQ(csv->FileName, "BillFake-acct-BillFake-untagged-resource-list.csv");
+  const std::string& text = csv->Content;
+  EXPECT_EQ(text.substr(0, text.find('\n')),
+            "resourceId,serviceCode,serviceName,regionCode,regionName,chargeType,ownerId,ownerName,extra1,extra2,"
+            "extra3,extra4,extra5");
+  EXPECT_NE(text.find("\"'=HYPERLINK(\"\"x\"\")\",'-1,plain,'@a,"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace nurv::bill
