@@ -30,6 +30,8 @@ class NurvDB;
 struct ExchangeSet;
 struct GetABillReq;
 struct ListABillReq;
+struct ListAiUsageAggReq;
+struct ListUsageRespV2;
 }  // namespace nurv::base
 
 namespace nurv::offer {
@@ -74,6 +76,12 @@ class Manager {
   // "<translated type>-<account name>-untagged-resource-list.csv".
   Result<CsvFile> ListUntaggedResourceAsCsv(const base::ReqMeta& meta, std::string_view account_id,
                                             const base::ListUntaggedResourceAsCsvReq& req);
+
+  // What each AI model cost and consumed across the caller's accounts on
+  // the providers that bill models (or the one account named), one usage
+  // list per period; one group per model whatever its spelling, with a
+  // per-account breakdown. A failing account is logged and left out.
+  Result<base::ListUsageRespV2> ListAiUsageAgg(const base::ReqMeta& meta, const base::ListAiUsageAggReq& req);
 
   // The caller's exchange set: the reference rates with the user's overrides.
   Result<base::ExchangeSet> CallerExchangeSet(const base::ReqMeta& meta) const;

@@ -9,9 +9,17 @@
 #include "base/contract/fake/fake_provider.h"
 #include "base/contract/resource_dims.h"
 #include "base/db/nurvdb_accounts.h"
+#include "bill/peak_test_util.h"
+#include "error/nerr.h"
 #include "rbac/rbac_fixture_test_util.h"
 #include "base/model/abill.h"
+#include "base/contract/bill_views_api.h"
+#include "base/contract/usage_v2.h"
 #include "base/model/sankey.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace nurv::bill {
 namespace {
@@ -169,6 +177,107 @@ TEST_F(ManagerPg, UntaggedCsvNamedAndGuarded) {
             "resourceId,serviceCode,serviceName,regionCode,regionName,chargeType,ownerId,ownerName,extra1,extra2,"
             "extra3,extra4,extra5");
   EXPECT_NE(text.find("\"'=HYPERLINK(\"\"x\"\")\",'-1,plain,'@a,"), std::string::npos) << text;
+}
+
+// One model usage group: the raw name, an invoice and a token quantity.
+UsageByGroupRef ModelGroup(const std::string& name, double invoice, double tokens, bool with_bill = true) {
+  auto g = std::make_shared<UsageByGroup>();
+  g->GroupKey.Key = name;
+  if (with_bill) {
+    g->Bill.Currency = "CNY";
+    g->Bill.Invoice.Curr = NewAmount("CNY");
+    g->Bill.Invoice.Curr->Total = invoice;
+  }
+  auto pair = std::make_shared<UnitValuePair>();
+  pair->Unit = "token";
+  pair->Curr = tokens;
+  g->UsageByUnit.push_back(pair);
+  return g;
+}
+
+UsageV2Ref Period(const std::string& ts, std::vector<UsageByGroupRef> groups) {
+  auto u = std::make_shared<UsageV2>();
+  u->Granularity = "monthly";
+  u->Timestamp = ts;
+  for (auto& g : groups) u->ByGroup.push_back(std::move(g));
+  return u;
+}
+
+// Three spellings of one model from three providers become one group shown
+// by the spelling that sorts first; a failing account is left out; a
+// period only a later account has comes last.
+TEST_F(ManagerPg, AiUsageMergesSpellings) {
+  auto openai = FakeProvider::FromYaml("name: OpenAI\nindex: 91\ngroups: [total, model]");
+  auto tencent = FakeProvider::FromYaml("name: TencentCloud\nindex: 92\ngroups: [total]");
+  auto gcp = FakeProvider::FromYaml("name: GCP\nindex: 93\ngroups: [total]");
+  ASSERT_TRUE(openai && tencent && gcp);
+  ScopedProvider r1(openai), r2(tencent), r3(gcp);
+  std::string asked_openai, asked_tencent;
+  openai->OnListUsageV2 = [&](const ReqMeta&, const Account&, const ListUsageReqV2& r) -> Result<UsageV2List> {
+    asked_openai = r.GroupBy;
+    return UsageV2List{Period("2024-01", {ModelGroup("gpt_4o", 10, 100), ModelGroup("-_/", 1, 1)}),
+                       Period("2024-02", {ModelGroup("gpt_4o", 1, 10)})};
+  };
+  tencent->OnListUsageV2 = [&](const ReqMeta&, const Account&, const ListUsageReqV2& r) -> Result<UsageV2List> {
+    asked_tencent = r.GroupBy;
+    return UsageV2List{Period("2024-01", {ModelGroup("gpt 4o", 20, 200), ModelGroup("GPT-4o", 0, 0, false)}),
+                       Period("2024-03", {ModelGroup("hunyuan", 5, 50)})};
+  };
+  gcp->FailWith("ListUsageV2", nerr::SysError(Error::Plain("quota")));
+  const Account a1 = MakeAccount("OpenAI", "CNY", "");
+  const Account a2 = MakeAccount("TencentCloud", "CNY", "");
+  (void)MakeAccount("GCP", "CNY", "");
+  (void)MakeAccount("Azure", "CNY", "");
+
+  ListAiUsageAggReq req;
+  req.TimePeriod = {"2024-01-01", "2024-03-31"};
+  auto resp = bills->ListAiUsageAgg(As(admin), req);
+  ASSERT_TRUE(resp) << resp.error().Text();
+  EXPECT_EQ(asked_openai, "model");
+  EXPECT_EQ(asked_tencent, "ai:model");
+  const auto& list = resp->Data.UsageList;
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0]->Timestamp, "2024-01");
+  EXPECT_EQ(list[1]->Timestamp, "2024-02");
+  EXPECT_EQ(list[2]->Timestamp, "2024-03");
+  ASSERT_EQ(list[0]->ByGroup.size(), 1u);
+  const auto& g = *list[0]->ByGroup[0];
+  EXPECT_EQ(g.GroupKey.Key, "GPT-4o");
+  EXPECT_EQ(g.ChargeItemName, "GPT-4o");
+  EXPECT_EQ(g.ChargeType, "PayAsYouGo");
+  EXPECT_DOUBLE_EQ(g.Bill.Invoice.Curr->Total, 30);
+  ASSERT_EQ(g.UsageByUnit.size(), 1u);
+  EXPECT_DOUBLE_EQ(g.UsageByUnit[0]->Curr, 300);
+  ASSERT_EQ(g.ByAccount.size(), 2u);
+  EXPECT_EQ(g.ByAccount[0].AccountId, a1.Id);
+  EXPECT_EQ(g.ByAccount[1].AccountId, a2.Id);
+  EXPECT_DOUBLE_EQ(g.ByAccount[1].Bill.Invoice.Curr->Total, 20);
+
+  // A named account of a provider that bills no models answers nothing.
+  req.AccountId = unregistered.Id;
+  auto none = bills->ListAiUsageAgg(As(admin), req);
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->Data.UsageList.empty());
+}
+
+// Five accounts fan out over the pool of four: never more at once.
+TEST_F(ManagerPg, FanOutRunsAtMostFourAtOnce) {
+  auto openai = FakeProvider::FromYaml("name: OpenAI\nindex: 91\ngroups: [total, model]");
+  ASSERT_TRUE(openai);
+  ScopedProvider r1(openai);
+  testing::PeakGauge gauge;
+  std::atomic<int> calls{0};
+  openai->OnListUsageV2 = [&](const ReqMeta&, const Account&, const ListUsageReqV2&) -> Result<UsageV2List> {
+    gauge.Hold(std::chrono::milliseconds(50));
+    ++calls;
+    return UsageV2List{};
+  };
+  for (int i = 0; i < 5; ++i) (void)MakeAccount("OpenAI", "CNY", "");
+  auto resp = bills->ListAiUsageAgg(As(admin), {});
+  ASSERT_TRUE(resp) << resp.error().Text();
+  EXPECT_EQ(calls.load(), 5);
+  EXPECT_LE(gauge.peak.load(), 4);
+  EXPECT_GE(gauge.peak.load(), 2);
 }
 
 }  // namespace
