@@ -22,7 +22,9 @@
 #include "base/contract/provider.h"
 #include "base/model/account.h"
 #include "base/core/req_meta.h"
+#include "bill/cost_brief.h"
 #include "bill/task_pool.h"
+#include "common/zoned_time.h"
 #include "error/error.h"
 
 namespace nurv::base {
@@ -82,6 +84,12 @@ class Manager {
   // list per period; one group per model whatever its spelling, with a
   // per-account breakdown. A failing account is logged and left out.
   Result<base::ListUsageRespV2> ListAiUsageAgg(const base::ReqMeta& meta, const base::ListAiUsageAggReq& req);
+
+  // One month's cost brief of the caller's accounts or of one account, as
+  // of `now`. Refusals are plain errors; the bill queries' errors pass
+  // unchanged. The brief of all accounts answers 1006: it needs the
+  // provider bills, not served here yet.
+  Result<CostBrief> GetCostBrief(const base::ReqMeta& meta, const CostBriefRequest& req, const common::ZonedTime& now);
 
   // The caller's exchange set: the reference rates with the user's overrides.
   Result<base::ExchangeSet> CallerExchangeSet(const base::ReqMeta& meta) const;

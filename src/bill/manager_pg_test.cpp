@@ -280,5 +280,63 @@ TEST_F(ManagerPg, FanOutRunsAtMostFourAtOnce) {
   EXPECT_GE(gauge.peak.load(), 2);
 }
 
+Amount Paid(double total) {
+  Amount a = NewAmount("CNY");
+  a.Total = total;
+  return a;
+}
+
+// An account brief over a month with data and its previous month.
+TEST_F(ManagerPg, AccountCostBrief) {
+  ScopedProvider registered(fake);
+  fake->OnListBills = [](const ReqMeta&, const Account& a, const ListABillReq& r) -> Result<ABillList> {
+    ABill prev = NewABill(a, "2024-04", "monthly", "CNY", r.Query.GroupBy);
+    prev.Bill.Payment.Curr = Paid(1000);
+    ABill cur = NewABill(a, "2024-05", "monthly", "CNY", r.Query.GroupBy);
+    cur.Bill.Payment.Curr = Paid(1234.567);
+    cur.Bill.Payment.Prev = Paid(1000);
+    auto& g = cur.NewGroup("cvm", "Compute");
+    g.Bill.Payment.Curr = Paid(400.004);
+    return ABillList{prev, cur};
+  };
+  CostBriefRequest req;
+  req.Scope = "account";
+  req.AccountId = usd.Id;
+  req.Month = "2024-05";
+  req.Currency = "CNY";
+  const auto now = common::ZonedTime::Now();
+  auto brief = bills->GetCostBrief(As(admin), req, now);
+  ASSERT_TRUE(brief) << brief.error().Text();
+  EXPECT_TRUE(brief->DataAvailable);
+  EXPECT_TRUE(brief->ComparisonAvailable);
+  EXPECT_FALSE(brief->PartialMonth);
+  EXPECT_DOUBLE_EQ(brief->Amount, 1234.57);
+  EXPECT_DOUBLE_EQ(brief->Delta, 234.57);
+  ASSERT_TRUE(brief->DeltaPct);
+  EXPECT_DOUBLE_EQ(*brief->DeltaPct, 23.46);
+  ASSERT_EQ(brief->TopServices.size(), 1u);
+  EXPECT_EQ(brief->TopServices[0].Name, "Compute");
+  EXPECT_DOUBLE_EQ(brief->TopServices[0].SharePct, 32.4);
+  EXPECT_TRUE(brief->TopAccounts.empty());
+  // The service breakdown explains a third: the coverage note comes last.
+  EXPECT_EQ(brief->Notes.back(), "Service breakdown does not cover all recorded cost for this provider mix.");
+
+  struct Case {
+    std::string month, scope, account, text;
+  } refusals[] = {
+      {"2024-5", "account", usd.Id, "month must be YYYY-MM"},
+      {"24-05", "account", usd.Id, "month must be YYYY-MM"},
+      {"9999-01", "account", usd.Id, "month cannot be in the future"},
+      {"2024-05", "team", usd.Id, "scope must be all or account"},
+      {"2024-05", "account", "", "accountId is required for account scope"},
+  };
+  for (const auto& c : refusals) {
+    CostBriefRequest bad{c.scope, c.account, c.month, "CNY", ""};
+    auto r = bills->GetCostBrief(As(admin), bad, now);
+    ASSERT_FALSE(r) << c.text;
+    EXPECT_EQ(r.error().Text(), c.text);
+  }
+}
+
 }  // namespace
 }  // namespace nurv::bill

@@ -1,0 +1,149 @@
+#include "bill/cost_brief.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/contract/bill_request.h"
+#include "base/core/user.h"
+#include "base/model/abill.h"
+#include "bill/manager.h"
+#include "common/round.h"
+#include "common/time_period.h"
+#include "common/zoned_time.h"
+#include "error/nerr.h"
+
+namespace nurv::bill {
+
+namespace {
+
+constexpr size_t kTop = 5;
+
+double PaymentCurr(const base::Bill& b) { return b.Payment.Curr ? b.Payment.Curr->Total : 0; }
+double PaymentPrev(const base::Bill& b) { return b.Payment.Prev ? b.Payment.Prev->Total : 0; }
+
+// Adds a bill's groups to the service sums (a "total" bill has none).
+void AddServices(std::vector<BriefService>& services, const base::ABill& bill) {
+  if (bill.GroupBy == "total") return;
+  for (const auto& g : bill.Groups) {
+    auto it = std::find_if(services.begin(), services.end(), [&](const BriefService& s) { return s.Key == g.GroupKey.Key; });
+    if (it == services.end()) {
+      services.push_back(BriefService{g.GroupKey.Key, {}, 0, 0});
+      it = std::prev(services.end());
+    }
+    it->Name = g.GroupKey.Desc.empty() ? g.GroupKey.Key : g.GroupKey.Desc;
+    it->Current += PaymentCurr(g.Bill);
+    it->Previous += PaymentPrev(g.Bill);
+  }
+}
+
+}  // namespace
+
+double briefRound(double v) { return common::RoundFloat64(v, 2); }
+
+CostBriefItem briefItem(std::string id, std::string name, std::string provider, double amount, double previous,
+                        double total) {
+  CostBriefItem item;
+  item.Id = std::move(id);
+  item.Name = std::move(name);
+  item.Provider = std::move(provider);
+  item.Amount = briefRound(amount);
+  item.Previous = briefRound(previous);
+  item.Delta = briefRound(amount - previous);
+  item.SharePct = total != 0 ? briefRound(amount * 100 / total) : 0;
+  return item;
+}
+
+void topBriefItems(std::vector<CostBriefItem>& items, size_t limit) {
+  std::sort(items.begin(), items.end(), [](const CostBriefItem& a, const CostBriefItem& b) {
+    if (a.Amount != b.Amount) return a.Amount > b.Amount;
+    return a.Id < b.Id;
+  });
+  if (items.size() > limit) items.resize(limit);
+}
+
+std::vector<CostBriefItem> finishBriefServices(const std::vector<BriefService>& services, double total) {
+  std::vector<CostBriefItem> items;
+  items.reserve(services.size());
+  for (const auto& s : services) items.push_back(briefItem(s.Key, s.Name, {}, s.Current, s.Previous, total));
+  topBriefItems(items, kTop);
+  return items;
+}
+
+Result<CostBrief> Manager::GetCostBrief(const base::ReqMeta& meta, const CostBriefRequest& req,
+                                        const common::ZonedTime& now) {
+  const std::string this_month = now.MonthText();
+  const std::string month = req.Month.empty() ? this_month : req.Month;
+  if (!IsLayoutMonth(month)) return Fail(Error::Plain("month must be YYYY-MM"));
+  if (month > this_month) return Fail(Error::Plain("month cannot be in the future"));
+  const std::string scope = req.Scope.empty() ? "all" : req.Scope;
+  if (scope != "all" && scope != "account") return Fail(Error::Plain("scope must be all or account"));
+  if (scope == "account" && req.AccountId.empty()) return Fail(Error::Plain("accountId is required for account scope"));
+  std::string currency = req.Currency;
+  if (currency.empty() && meta.User) currency = meta.User->Currency;
+  if (currency.empty()) return Fail(Error::Plain("currency is required"));
+
+  CostBrief brief;
+  brief.Scope = scope;
+  brief.AccountId = req.AccountId;
+  brief.Month = month;
+  brief.Currency = currency;
+  brief.PartialMonth = month == this_month;
+  brief.GeneratedAt = now.Rfc3339Nano();
+  brief.Notes = {"Amounts are recorded bill payments, not live usage or a forecast.",
+                 "Provider sync status and exact sync time are unavailable; dataThrough identifies the billing month only."};
+  auto previous_month = common::LastMonthString(month + "-01");
+  if (!previous_month) return Fail(previous_month.error());
+  if (brief.PartialMonth) {
+    brief.Notes.emplace_back("The current month is incomplete; prior-month comparison is not a full-period comparison.");
+  }
+  std::vector<BriefService> services;
+
+  if (scope == "all") {
+    // The brief of all accounts reads the provider bills, which this
+    // manager does not serve yet.
+    return Fail(nerr::SysError(Error::Plain("cost brief of all accounts: provider bills are not built")));
+  }
+  base::ListABillReq list_req;
+  list_req.Query.Granularity = "monthly";
+  list_req.Query.GroupBy = "service";
+  list_req.Query.TimePeriod = {month, month};
+  list_req.ToCurrency = currency;
+  list_req.SkipRows = true;
+  auto bills = ListABills(meta, req.AccountId, list_req);
+  if (!bills) return Fail(bills.error());
+  for (const auto& b : *bills) {
+    if (b.Bill.Timestamp == *previous_month && !b.Bill.NoData) brief.ComparisonAvailable = true;
+  }
+  for (const auto& b : *bills) {
+    if (b.Bill.Timestamp != month || b.Bill.NoData) continue;
+    brief.DataAvailable = true;
+    brief.DataThrough = b.Bill.Timestamp;
+    brief.Amount = briefRound(PaymentCurr(b.Bill));
+    brief.Previous = briefRound(PaymentPrev(b.Bill));
+    AddServices(services, b);
+    break;
+  }
+
+  brief.TopServices = finishBriefServices(services, brief.Amount);
+  if (brief.DataAvailable && brief.Amount != 0) {
+    double covered = 0;
+    for (const auto& s : services) covered += s.Current;
+    brief.ServiceCoveragePct = briefRound(covered * 100 / brief.Amount);
+    if (*brief.ServiceCoveragePct < 99) {
+      brief.Notes.emplace_back("Service breakdown does not cover all recorded cost for this provider mix.");
+    }
+  }
+  if (brief.DataAvailable) {
+    if (brief.ComparisonAvailable) {
+      brief.Delta = briefRound(brief.Amount - brief.Previous);
+      if (brief.Previous != 0) brief.DeltaPct = briefRound(brief.Delta * 100 / brief.Previous);
+    } else {
+      brief.Notes.emplace_back("Prior-month bill is unavailable; delta and percent change are not reported.");
+    }
+  } else {
+    brief.Notes.emplace_back("No bill found for the requested month; zero is not asserted as spend.");
+  }
+  return brief;
+}
+
+}  // namespace nurv::bill
