@@ -14,6 +14,7 @@
 // tasks may call them.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,6 +24,8 @@
 #include "base/model/account.h"
 #include "base/core/req_meta.h"
 #include "bill/cost_brief.h"
+#include "bill/fan_out.h"
+#include "common/time_period.h"
 #include "bill/task_pool.h"
 #include "common/zoned_time.h"
 #include "error/error.h"
@@ -91,6 +94,24 @@ class Manager {
   // provider bills, not served here yet.
   Result<CostBrief> GetCostBrief(const base::ReqMeta& meta, const CostBriefRequest& req, const common::ZonedTime& now);
 
+  // The fan-out over account mappings (see fan_out.h): one adapter call per
+  // mapping whose account exists and whose type has an adapter, at most 4
+  // at once; a mapping whose grant check or adapter call fails is recorded
+  // and the call answers the last such error.
+  Result<std::map<AccountAccessKey, base::ABillList>> listABills(const base::ReqMeta& meta,
+                                                                 const common::TimePeriod& period,
+                                                                 std::string_view granularity, const SkipRowMap& skip_rows,
+                                                                 const AccountMap& accounts, const GroupByMap& group_by,
+                                                                 const FilterByMap& filter_by);
+  // Each list sorted and rounded to 6 places.
+  Result<std::map<AccountAccessKey, base::UsageV2List>> listABillUsage(
+      const base::ReqMeta& meta, const common::TimePeriod& period, std::string_view granularity,
+      std::string_view charge_type, const AccountMap& accounts, const GroupByMap& group_by,
+      const FilterByMap& filter_by);
+  Result<std::map<AccountAccessKey, std::vector<std::string>>> listNRNs(const base::ReqMeta& meta,
+                                                                        std::string_view month,
+                                                                        const AccountMap& accounts);
+
   // The caller's exchange set: the reference rates with the user's overrides.
   Result<base::ExchangeSet> CallerExchangeSet(const base::ReqMeta& meta) const;
 
@@ -105,6 +126,9 @@ class Manager {
   };
   // The account pattern's first two steps.
   Result<Target> Resolve(const base::ReqMeta& meta, std::string_view account_id) const;
+  template <class Answer, class Req, class MakeReq, class Call>
+  Result<std::map<AccountAccessKey, Answer>> FanOut(const base::ReqMeta& meta, const AccountMap& accounts,
+                                                    MakeReq make_req, Call call);
   template <class List, class Req, class Op>
   Result<List> Usage(const base::ReqMeta& meta, std::string_view account_id, const Req& req, Op op);
 

@@ -18,6 +18,8 @@
 #include "base/model/sankey.h"
 
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <chrono>
 #include <thread>
 
@@ -278,6 +280,39 @@ TEST_F(ManagerPg, FanOutRunsAtMostFourAtOnce) {
   EXPECT_EQ(calls.load(), 5);
   EXPECT_LE(gauge.peak.load(), 4);
   EXPECT_GE(gauge.peak.load(), 2);
+}
+
+// Two mappings of one account: the owner's own and the guest's grant, each
+// answered under its own identity and narrowing; a grant that is not the
+// caller's fails the fan-out.
+TEST_F(ManagerPg, FanOutPerMapping) {
+  ScopedProvider registered(fake);
+  std::mutex mu;
+  std::map<std::string, std::string> tag_by_user;
+  fake->OnListNrn = [&](const ReqMeta& m, const Account&, std::string_view, const std::vector<Dimension>&,
+                        const Tags* tag) -> Result<std::vector<std::string>> {
+    std::lock_guard lock(mu);
+    tag_by_user[m.Claim->UserId] = tag ? tag->Key : "";
+    return std::vector<std::string>{"nrn:" + m.Claim->UserId};
+  };
+  const std::string rua = GrantUser(admin, guest, "account", usd.Id, R"({"tag":{"key":"env","values":["prod"]}})");
+  AccountMap accounts{{{usd.Id, ""}, usd}, {{usd.Id, rua}, usd}, {{"gone", ""}, std::nullopt},
+                      {{unregistered.Id, ""}, unregistered}};
+  auto nrns = bills->listNRNs(As(guest), "2024-05", accounts);
+  ASSERT_TRUE(nrns) << nrns.error().Text();
+  ASSERT_EQ(nrns->size(), 2u);
+  EXPECT_EQ(nrns->at({usd.Id, ""}), std::vector<std::string>{"nrn:" + guest.Id});
+  EXPECT_EQ(nrns->at({usd.Id, rua}), std::vector<std::string>{"nrn:" + admin.Id});
+  EXPECT_EQ(tag_by_user[admin.Id], "env");
+  EXPECT_EQ(tag_by_user[guest.Id], "");
+
+  // The grant is the guest's, not the stranger's.
+  auto foreign = bills->listNRNs(As(other), "2024-05", {{{usd.Id, rua}, usd}});
+  ASSERT_FALSE(foreign);
+  EXPECT_EQ(foreign.error().Code(), 12001);
+  auto team = bills->listNRNs(As(guest), "2024-05", {{{usd.Id, "rtanone"}, usd}});
+  ASSERT_FALSE(team);
+  EXPECT_EQ(team.error().Code(), 12003);
 }
 
 Amount Paid(double total) {
