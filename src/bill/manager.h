@@ -16,12 +16,15 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/contract/provider.h"
+#include "base/core/user.h"
 #include "base/model/account.h"
+#include "base/model/includes.h"
 #include "base/core/req_meta.h"
 #include "bill/cost_brief.h"
 #include "bill/fan_out.h"
@@ -35,6 +38,9 @@ class NurvDB;
 struct ExchangeSet;
 struct GetABillReq;
 struct ListABillReq;
+struct GetProvBillReq;
+struct PBill;
+struct PBillOption;
 struct ListAiUsageAggReq;
 struct ListUsageRespV2;
 }  // namespace nurv::base
@@ -48,6 +54,23 @@ class Manager;
 }
 
 namespace nurv::bill {
+
+// The accounts a provider bill covers; for shared accounts also the grant's
+// filter, the owner, and the accounts refused because their grant's filter
+// does not read.
+struct PBillAccounts {
+  std::vector<base::Account> accounts;
+  std::map<std::string, base::Includes> includes;
+  std::map<std::string, base::User> owners;
+  std::map<std::string, Error> refused;
+};
+
+// A provider bill of the accounts that answered and the last failure of the
+// others, if any.
+struct PartialPBill {
+  std::shared_ptr<base::PBill> Bill;
+  std::optional<Error> Err;
+};
 
 // The CSV bytes of a download and its file name.
 struct CsvFile {
@@ -111,6 +134,19 @@ class Manager {
   Result<std::map<AccountAccessKey, std::vector<std::string>>> listNRNs(const base::ReqMeta& meta,
                                                                         std::string_view month,
                                                                         const AccountMap& accounts);
+
+  // The accounts of the caller's provider bill: shared with the caller
+  // personally, shared with one of the caller's teams (12003 when it is
+  // not), or else the caller's own.
+  Result<PBillAccounts> listAccountsForPBill(const base::ReqMeta& meta, const base::PBillOption& opt);
+  // The group-by to ask an account's adapter for: the account's default (or
+  // "total") for none; the requested one when the adapter lists it ("vtag"
+  // for any "vtag::" key); else "total".
+  std::string resolveGroupBy(const base::ReqMeta& meta, const base::Account& account, std::string_view group_by);
+  // One month's bill of every account the caller may look at, each in its
+  // own currency, read as its owner would and narrowed to the grant. An
+  // account that fails is left out and its error answered with the rest.
+  Result<PartialPBill> GetPBill(const base::ReqMeta& meta, const base::GetProvBillReq& req);
 
   // The caller's exchange set: the reference rates with the user's overrides.
   Result<base::ExchangeSet> CallerExchangeSet(const base::ReqMeta& meta) const;

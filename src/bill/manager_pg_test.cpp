@@ -15,6 +15,7 @@
 #include "base/model/abill.h"
 #include "base/contract/bill_views_api.h"
 #include "base/contract/usage_v2.h"
+#include "base/model/pbill.h"
 #include "base/model/sankey.h"
 
 #include <atomic>
@@ -313,6 +314,88 @@ TEST_F(ManagerPg, FanOutPerMapping) {
   auto team = bills->listNRNs(As(guest), "2024-05", {{{usd.Id, "rtanone"}, usd}});
   ASSERT_FALSE(team);
   EXPECT_EQ(team.error().Code(), 12003);
+}
+
+// The caller's own accounts: one failing account leaves the others' bills
+// and answers its error; the unregistered type is left out.
+TEST_F(ManagerPg, ProviderBillPartial) {
+  ScopedProvider registered(fake);
+  const Account second = MakeAccount("BillFake", "CNY", "");
+  std::mutex mu;
+  std::vector<std::string> group_bys;
+  fake->OnListBills = [&](const ReqMeta&, const Account& a, const ListABillReq& r) -> Result<ABillList> {
+    {
+      std::lock_guard lock(mu);
+      group_bys.push_back(r.Query.GroupBy);
+    }
+    if (a.Id == second.Id) return Fail(nerr::SysError(Error::Plain("bill tables unreadable")));
+    return ABillList{NewABill(a, "2024-05", "monthly", "CNY", r.Query.GroupBy)};
+  };
+  GetProvBillReq req;
+  req.Month = "2024-05";
+  auto pbill = bills->GetPBill(As(admin), req);
+  ASSERT_TRUE(pbill) << pbill.error().Text();
+  ASSERT_EQ(pbill->Bill->ABills.size(), 1u);
+  EXPECT_EQ(pbill->Bill->ABills[0].Id, usd.Id);
+  ASSERT_TRUE(pbill->Err);
+  EXPECT_EQ(pbill->Err->Code(), 1006);
+  std::sort(group_bys.begin(), group_bys.end());
+  EXPECT_EQ(group_bys, (std::vector<std::string>{"service", "total"}));
+
+  // Nothing of the stranger's: an empty bill and no error.
+  auto none = bills->GetPBill(As(other), req);
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->Bill->ABills.empty());
+  EXPECT_FALSE(none->Err);
+}
+
+// Shared accounts are read as their owner would, narrowed to the grant; a
+// grant whose filter does not read shares nothing.
+TEST_F(ManagerPg, ProviderBillShared) {
+  ScopedProvider registered(fake);
+  std::mutex mu;
+  std::map<std::string, std::string> tag_by_account;
+  fake->OnListBills = [&](const ReqMeta& m, const Account& a, const ListABillReq& r) -> Result<ABillList> {
+    EXPECT_EQ(m.Claim->UserId, admin.Id);
+    std::lock_guard lock(mu);
+    tag_by_account[a.Id] = r.Query.Includes.Tag ? r.Query.Includes.Tag->Key : "";
+    return ABillList{NewABill(a, "2024-05", "monthly", "CNY", r.Query.GroupBy)};
+  };
+  const Account broken = MakeAccount("BillFake", "CNY", "");
+  (void)GrantUser(admin, guest, "account", usd.Id, R"({"tag":{"key":"env","values":["prod"]}})");
+  (void)GrantUser(admin, guest, "account", broken.Id, R"({"tag":"not a filter"})");
+  GetProvBillReq req;
+  req.Month = "2024-05";
+  req.Option.UserShareOnly = true;
+  auto pbill = bills->GetPBill(As(guest), req);
+  ASSERT_TRUE(pbill) << pbill.error().Text();
+  ASSERT_EQ(pbill->Bill->ABills.size(), 1u);
+  EXPECT_EQ(pbill->Bill->ABills[0].Id, usd.Id);
+  EXPECT_EQ(tag_by_account[usd.Id], "env");
+  EXPECT_EQ(tag_by_account.count(broken.Id), 0u);
+  ASSERT_TRUE(pbill->Err);
+
+  req.Option.UserShareOnly = false;
+  req.Option.TeamShareOnly = {true, "rbacteamnone"};
+  auto team = bills->GetPBill(As(guest), req);
+  ASSERT_FALSE(team);
+  EXPECT_EQ(team.error().Code(), 12003);
+}
+
+TEST_F(ManagerPg, ResolveGroupBy) {
+  ScopedProvider registered(fake);
+  fake->OnListBillGroups = [](const ReqMeta&) -> Result<std::vector<std::string>> {
+    return std::vector<std::string>{"total", "service", "vtag"};
+  };
+  const Account plain = MakeAccount("BillFake", "CNY", "");
+  struct Case {
+    const Account* account;
+    std::string asked, want;
+  } cases[] = {
+      {&usd, "", "service"},          {&plain, "", "total"},       {&usd, "vtag::team", "vtag::team"},
+      {&usd, "tag::env", "total"},    {&usd, "region", "total"},   {&unregistered, "service", "total"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(bills->resolveGroupBy(As(admin), *c.account, c.asked), c.want) << c.asked;
 }
 
 Amount Paid(double total) {
