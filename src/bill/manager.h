@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,7 @@ struct ExchangeSet;
 struct GetABillReq;
 struct ListABillReq;
 struct GetProvBillReq;
+struct ListProvBillReq;
 struct PBill;
 struct PBillOption;
 struct ListAiUsageAggReq;
@@ -147,6 +149,16 @@ class Manager {
   // own currency, read as its owner would and narrowed to the grant. An
   // account that fails is left out and its error answered with the rest.
   Result<PartialPBill> GetPBill(const base::ReqMeta& meta, const base::GetProvBillReq& req);
+
+  // The provider bills of a period, one per timestamp in no fixed order,
+  // leaving out the given types and ids and, when AccountIds names any,
+  // every other account; a "server" filter keeps an account only when its
+  // provider has virtual servers and narrows it to their service. Any
+  // account failing answers that error alone.
+  Result<std::vector<std::shared_ptr<base::PBill>>> ListPBills(const base::ReqMeta& meta,
+                                                               const base::ListProvBillReq& req,
+                                                               const std::set<std::string>& skip_types,
+                                                               const std::set<std::string>& skip_ids);
 
   // The caller's exchange set: the reference rates with the user's overrides.
   Result<base::ExchangeSet> CallerExchangeSet(const base::ReqMeta& meta) const;

@@ -382,6 +382,55 @@ TEST_F(ManagerPg, ProviderBillShared) {
   EXPECT_EQ(team.error().Code(), 12003);
 }
 
+// Wanted ids are trimmed and empty ones ignored; bills are joined per month.
+TEST_F(ManagerPg, ProviderBillsOfPeriod) {
+  ScopedProvider registered(fake);
+  const Account second = MakeAccount("BillFake", "CNY", "");
+  fake->OnListBills = [&](const ReqMeta&, const Account& a, const ListABillReq& r) -> Result<ABillList> {
+    EXPECT_TRUE(r.SkipRows);
+    return ABillList{NewABill(a, "2024-04", "monthly", "CNY", r.Query.GroupBy),
+                     NewABill(a, "2024-05", "monthly", "CNY", r.Query.GroupBy)};
+  };
+  ListProvBillReq req;
+  req.Granularity = "monthly";
+  req.TimePeriod = {"2024-05", "2024-05"};
+  auto all = bills->ListPBills(As(admin), req, {}, {});
+  ASSERT_TRUE(all) << all.error().Text();
+  ASSERT_EQ(all->size(), 2u);
+  for (const auto& p : *all) EXPECT_EQ(p->ABills.size(), 2u);
+
+  req.AccountIds = {"  " + second.Id + " ", ""};
+  auto one = bills->ListPBills(As(admin), req, {}, {});
+  ASSERT_TRUE(one);
+  ASSERT_EQ(one->size(), 2u);
+  ASSERT_EQ((*one)[0]->ABills.size(), 1u);
+  EXPECT_EQ((*one)[0]->ABills[0].Id, second.Id);
+
+  req.AccountIds.clear();
+  auto skipped = bills->ListPBills(As(admin), req, {}, {usd.Id, second.Id});
+  ASSERT_TRUE(skipped);
+  EXPECT_TRUE(skipped->empty());
+
+  // "server": left out without virtual servers, else narrowed to their service.
+  req.Filters = {"server"};
+  fake->OnIsAccountServerSupported = [](const ReqMeta&) { return AccountServerSupport{}; };
+  auto no_servers = bills->ListPBills(As(admin), req, {}, {});
+  ASSERT_TRUE(no_servers);
+  EXPECT_TRUE(no_servers->empty());
+  fake->OnIsAccountServerSupported = [](const ReqMeta&) { return AccountServerSupport{true, "cvm", "CVM"}; };
+  fake->OnListBills = [&](const ReqMeta&, const Account& a, const ListABillReq& r) -> Result<ABillList> {
+    EXPECT_EQ(r.Query.Includes.Dimensions.size(), 1u);
+    if (!r.Query.Includes.Dimensions.empty()) {
+      EXPECT_EQ(r.Query.Includes.Dimensions[0].Key, "service_code");
+      EXPECT_EQ(r.Query.Includes.Dimensions[0].Values, std::vector<std::string>{"cvm"});
+    }
+    return ABillList{NewABill(a, "2024-05", "monthly", "CNY", r.Query.GroupBy)};
+  };
+  auto servers = bills->ListPBills(As(admin), req, {}, {});
+  ASSERT_TRUE(servers);
+  ASSERT_EQ(servers->size(), 1u);
+}
+
 TEST_F(ManagerPg, ResolveGroupBy) {
   ScopedProvider registered(fake);
   fake->OnListBillGroups = [](const ReqMeta&) -> Result<std::vector<std::string>> {

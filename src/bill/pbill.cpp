@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <map>
 #include <mutex>
+#include <set>
 
 #include "base/contract/bill_request.h"
 #include "base/contract/bill_views_api.h"
@@ -9,6 +11,7 @@
 #include "base/db/nurvdb_users.h"
 #include "base/model/pbill.h"
 #include "bill/manager.h"
+#include "common/round.h"
 #include "error/nerr.h"
 #include "platform/boot/cursor.h"
 
@@ -36,6 +39,29 @@ Status NoteGrant(base::NurvDB& db, const Access& a, std::vector<std::string>& id
   if (!owner) return Fail(owner.error());
   out.owners[a.TargetId] = std::move(*owner);
   return Ok();
+}
+
+// Readies one account of a provider bill: for a shared account its grant's
+// narrowing and its owner's context. False when the account is left out;
+// `err` then says why when that is a failure.
+bool PrepareAccount(const base::ReqMeta& meta, const PBillAccounts& g, const base::Account& account, bool shared,
+                    base::Includes& includes, base::ReqMeta& account_meta, std::optional<Error>& err) {
+  account_meta = meta.Copy();
+  if (!shared) return true;
+  if (auto it = g.refused.find(account.Id); it != g.refused.end()) {
+    err = it->second;
+    return false;
+  }
+  if (auto it = g.includes.find(account.Id); it != g.includes.end()) {
+    if (auto st = includes.MergeGrant(it->second); !st) {
+      err = st.error();
+      return false;
+    }
+  }
+  auto owner = g.owners.find(account.Id);
+  if (owner == g.owners.end()) return false;
+  account_meta = meta.CopyWithUser(owner->second);
+  return true;
 }
 
 }  // namespace
@@ -97,27 +123,16 @@ Result<PartialPBill> Manager::GetPBill(const base::ReqMeta& meta, const base::Ge
   std::mutex mu;
   TaskGroup group;
   for (const auto& account : gathered->accounts) {
-    base::ReqMeta account_meta = meta.Copy();
+    base::ReqMeta account_meta;
     base::GetABillReq bill_req;
     bill_req.Month = req.Month;
     bill_req.GroupBy = resolveGroupBy(meta, account, req.GroupBy);
     bill_req.SkipRows = true;
-    if (shared) {
-      if (auto it = gathered->refused.find(account.Id); it != gathered->refused.end()) {
-        std::lock_guard lock(mu);
-        failures.push_back(it->second);
-        continue;
-      }
-      if (auto it = gathered->includes.find(account.Id); it != gathered->includes.end()) {
-        if (auto st = bill_req.Includes.MergeGrant(it->second); !st) {
-          std::lock_guard lock(mu);
-          failures.push_back(st.error());
-          continue;
-        }
-      }
-      auto owner = gathered->owners.find(account.Id);
-      if (owner == gathered->owners.end()) continue;
-      account_meta = meta.CopyWithUser(owner->second);
+    std::optional<Error> err;
+    if (!PrepareAccount(meta, *gathered, account, shared, bill_req.Includes, account_meta, err)) {
+      std::lock_guard lock(mu);
+      if (err) failures.push_back(*err);
+      continue;
     }
     if (!base::GetProvider(account.Type)) continue;
     group.Add();
@@ -137,6 +152,82 @@ Result<PartialPBill> Manager::GetPBill(const base::ReqMeta& meta, const base::Ge
     if (op) op->PrintError(e);
   }
   if (!failures.empty()) out.Err = failures.back();
+  return out;
+}
+
+Result<std::vector<std::shared_ptr<base::PBill>>> Manager::ListPBills(const base::ReqMeta& meta,
+                                                                     const base::ListProvBillReq& req,
+                                                                     const std::set<std::string>& skip_types,
+                                                                     const std::set<std::string>& skip_ids) {
+  std::optional<platform::Operation> op;
+  if (meta.Cursor) op = meta.Cursor->ClickNamed("bill.Manager.ListPBills");
+  auto gathered = listAccountsForPBill(meta, req.Option);
+  if (!gathered) return Fail(op ? op->ObserveError(gathered.error()) : gathered.error());
+  const bool shared = req.Option.UserShareOnly || req.Option.TeamShareOnly.Enabled;
+  std::set<std::string, std::less<>> wanted;
+  for (const auto& id : req.AccountIds) {
+    const std::string_view trimmed = common::TrimSpace(id);
+    if (!trimmed.empty()) wanted.emplace(trimmed);
+  }
+
+  std::map<std::string, base::ABillList> by_ts;
+  std::vector<Error> failures;
+  std::mutex mu;
+  TaskGroup group;
+  for (const auto& account : gathered->accounts) {
+    if (skip_types.contains(account.Type) || skip_ids.contains(account.Id)) continue;
+    if (!wanted.empty() && !wanted.contains(account.Id)) continue;
+    auto provider = base::GetProvider(account.Type);
+    if (!provider) continue;
+    base::ListABillReq bill_req;
+    bill_req.Query.Granularity = req.Granularity;
+    bill_req.Query.TimePeriod = req.TimePeriod;
+    bill_req.Query.GroupBy = resolveGroupBy(meta, account, req.GroupBy);
+    bill_req.SkipRows = true;
+    base::ReqMeta account_meta;
+    std::optional<Error> err;
+    if (!PrepareAccount(meta, *gathered, account, shared, bill_req.Query.Includes, account_meta, err)) {
+      std::lock_guard lock(mu);
+      if (err) failures.push_back(*err);
+      continue;
+    }
+    bool servers_missing = false;
+    for (const auto& f : req.Filters) {
+      if (f != "server") continue;
+      auto support = provider->IsAccountServerSupported(meta);
+      if (!support.Supported) {
+        servers_missing = true;
+        break;
+      }
+      bill_req.Query.Includes.Dimensions.push_back(base::Dimension{"service_code", {support.ServiceCode}});
+    }
+    if (servers_missing) continue;
+    group.Add();
+    pool_.Submit([&, provider, account_meta = std::move(account_meta), bill_req = std::move(bill_req),
+                  account = &account] {
+      auto list = provider->ListBills(account_meta, *account, bill_req);
+      {
+        std::lock_guard lock(mu);
+        if (list) {
+          for (auto& b : *list) by_ts[b.Bill.Timestamp].push_back(std::move(b));
+        } else {
+          failures.push_back(list.error());
+        }
+      }
+      group.Done();
+    });
+  }
+  group.Wait();
+  for (const auto& e : failures) {
+    if (op) op->PrintError(e);
+  }
+  if (!failures.empty()) return Fail(failures.back());
+  std::vector<std::shared_ptr<base::PBill>> out;
+  for (auto& [ts, list] : by_ts) {
+    auto pbill = base::PBill::New(req.Granularity, ts);
+    for (auto& b : list) pbill->AddABill(std::move(b));
+    out.push_back(std::move(pbill));
+  }
   return out;
 }
 
