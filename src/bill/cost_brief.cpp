@@ -5,7 +5,10 @@
 
 #include "base/contract/bill_request.h"
 #include "base/core/user.h"
+#include "base/contract/bill_views_api.h"
 #include "base/model/abill.h"
+#include "base/model/exchange.h"
+#include "base/model/pbill.h"
 #include "bill/manager.h"
 #include "common/round.h"
 #include "common/time_period.h"
@@ -99,20 +102,59 @@ Result<CostBrief> Manager::GetCostBrief(const base::ReqMeta& meta, const CostBri
   std::vector<BriefService> services;
 
   if (scope == "all") {
-    // The brief of all accounts reads the provider bills, which this
-    // manager does not serve yet.
-    return Fail(nerr::SysError(Error::Plain("cost brief of all accounts: provider bills are not built")));
+    base::ListProvBillReq pbill_req;
+    pbill_req.Granularity = "monthly";
+    pbill_req.TimePeriod = {month, month};
+    pbill_req.ToCurrency = currency;
+    pbill_req.GroupBy = "service";
+    auto pbills = ListPBills(meta, pbill_req, {}, {});
+    if (!pbills) return Fail(pbills.error());
+    auto has_data = [](const base::PBill& p) {
+      return std::any_of(p.ABills.begin(), p.ABills.end(), [](const base::ABill& a) { return !a.Bill.NoData; });
+    };
+    for (const auto& p : *pbills) {
+      if (p->Timestamp() == *previous_month && has_data(*p)) brief.ComparisonAvailable = true;
+    }
+    for (const auto& p : *pbills) {
+      if (p->Timestamp() != month || !has_data(*p)) continue;
+      auto set = CallerExchangeSet(meta);
+      if (!set) return Fail(set.error());
+      if (auto st = p->Finish(meta, *set, currency); !st) return Fail(st.error());
+      brief.DataAvailable = true;
+      brief.DataThrough = p->Timestamp();
+      brief.Amount = briefRound(PaymentCurr(p->Bill));
+      brief.Previous = briefRound(PaymentPrev(p->Bill));
+      const double total = PaymentCurr(p->Bill);
+      for (const auto& a : p->ABills) {
+        brief.TopAccounts.push_back(
+            briefItem(a.Id, a.Name, a.Type, PaymentCurr(a.Bill), PaymentPrev(a.Bill), total));
+        AddServices(services, a);
+      }
+      topBriefItems(brief.TopAccounts, kTop);
+      break;
+    }
+    brief.Notes.emplace_back("Resource details are available in account scope.");
+  } else {
+    auto done = AccountBrief(meta, req.AccountId, month, *previous_month, brief, services);
+    if (!done) return Fail(done.error());
   }
+  FinishBrief(brief, services);
+  return brief;
+}
+
+Status Manager::AccountBrief(const base::ReqMeta& meta, std::string_view account_id, const std::string& month,
+                             const std::string& previous_month, CostBrief& brief, std::vector<BriefService>& services) {
+  const std::string& currency = brief.Currency;
   base::ListABillReq list_req;
   list_req.Query.Granularity = "monthly";
   list_req.Query.GroupBy = "service";
   list_req.Query.TimePeriod = {month, month};
   list_req.ToCurrency = currency;
   list_req.SkipRows = true;
-  auto bills = ListABills(meta, req.AccountId, list_req);
+  auto bills = ListABills(meta, account_id, list_req);
   if (!bills) return Fail(bills.error());
   for (const auto& b : *bills) {
-    if (b.Bill.Timestamp == *previous_month && !b.Bill.NoData) brief.ComparisonAvailable = true;
+    if (b.Bill.Timestamp == previous_month && !b.Bill.NoData) brief.ComparisonAvailable = true;
   }
   for (const auto& b : *bills) {
     if (b.Bill.Timestamp != month || b.Bill.NoData) continue;
@@ -123,7 +165,10 @@ Result<CostBrief> Manager::GetCostBrief(const base::ReqMeta& meta, const CostBri
     AddServices(services, b);
     break;
   }
+  return Ok();
+}
 
+void FinishBrief(CostBrief& brief, const std::vector<BriefService>& services) {
   brief.TopServices = finishBriefServices(services, brief.Amount);
   if (brief.DataAvailable && brief.Amount != 0) {
     double covered = 0;
@@ -143,7 +188,6 @@ Result<CostBrief> Manager::GetCostBrief(const base::ReqMeta& meta, const CostBri
   } else {
     brief.Notes.emplace_back("No bill found for the requested month; zero is not asserted as spend.");
   }
-  return brief;
 }
 
 }  // namespace nurv::bill

@@ -87,5 +87,7 @@ CostBriefItem briefItem(std::string id, std::string name, std::string provider, 
 void topBriefItems(std::vector<CostBriefItem>& items, size_t limit);
 // The five largest services as items of the total.
 std::vector<CostBriefItem> finishBriefServices(const std::vector<BriefService>& services, double total);
+// The brief's top services, coverage, change and closing notes.
+void FinishBrief(CostBrief& brief, const std::vector<BriefService>& services);
 
 }  // namespace nurv::bill

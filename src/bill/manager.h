@@ -115,8 +115,7 @@ class Manager {
 
   // One month's cost brief of the caller's accounts or of one account, as
   // of `now`. Refusals are plain errors; the bill queries' errors pass
-  // unchanged. The brief of all accounts answers 1006: it needs the
-  // provider bills, not served here yet.
+  // unchanged.
   Result<CostBrief> GetCostBrief(const base::ReqMeta& meta, const CostBriefRequest& req, const common::ZonedTime& now);
 
   // The fan-out over account mappings (see fan_out.h): one adapter call per
@@ -174,6 +173,9 @@ class Manager {
   };
   // The account pattern's first two steps.
   Result<Target> Resolve(const base::ReqMeta& meta, std::string_view account_id) const;
+  // The account part of a cost brief.
+  Status AccountBrief(const base::ReqMeta& meta, std::string_view account_id, const std::string& month,
+                      const std::string& previous_month, CostBrief& brief, std::vector<BriefService>& services);
   template <class Answer, class Req, class MakeReq, class Call>
   Result<std::map<AccountAccessKey, Answer>> FanOut(const base::ReqMeta& meta, const AccountMap& accounts,
                                                     MakeReq make_req, Call call);

@@ -488,6 +488,23 @@ TEST_F(ManagerPg, AccountCostBrief) {
   // The service breakdown explains a third: the coverage note comes last.
   EXPECT_EQ(brief->Notes.back(), "Service breakdown does not cover all recorded cost for this provider mix.");
 
+  // All accounts: the one account with data leads the top accounts, and the
+  // pointer to account scope comes before the closing notes.
+  CostBriefRequest all_req;
+  all_req.Month = "2024-05";
+  all_req.Currency = "CNY";
+  auto all = bills->GetCostBrief(As(admin), all_req, now);
+  ASSERT_TRUE(all) << all.error().Text();
+  EXPECT_EQ(all->Scope, "all");
+  EXPECT_TRUE(all->DataAvailable);
+  EXPECT_DOUBLE_EQ(all->Amount, 1234.57);
+  ASSERT_EQ(all->TopAccounts.size(), 1u);
+  EXPECT_EQ(all->TopAccounts[0].Id, usd.Id);
+  EXPECT_EQ(all->TopAccounts[0].Provider, "BillFake");
+  EXPECT_DOUBLE_EQ(all->TopAccounts[0].SharePct, 100);
+  ASSERT_GE(all->Notes.size(), 4u);
+  EXPECT_EQ(all->Notes[2], "Resource details are available in account scope.");
+
   struct Case {
     std::string month, scope, account, text;
   } refusals[] = {
