@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/contract/bill_views_api.h"
 #include "base/contract/provider.h"
 #include "base/core/user.h"
 #include "base/model/account.h"
@@ -71,6 +72,12 @@ struct PBillAccounts {
 // others, if any.
 struct PartialPBill {
   std::shared_ptr<base::PBill> Bill;
+  std::optional<Error> Err;
+};
+
+// The usage of every account that answered and the last failure.
+struct PartialProvUsage {
+  base::PBillUsage Usage;
   std::optional<Error> Err;
 };
 
@@ -158,6 +165,11 @@ class Manager {
                                                                const base::ListProvBillReq& req,
                                                                const std::set<std::string>& skip_types,
                                                                const std::set<std::string>& skip_ids);
+
+  // One month's usage of every account the caller may look at, in
+  // ToCurrency when given: per account its non-zero groups to 2 places; an
+  // account whose type has no adapter fails with 2006 (recorded).
+  Result<PartialProvUsage> ListProvUsage(const base::ReqMeta& meta, const base::ListProvUsageReq& req);
 
   // The caller's exchange set: the reference rates with the user's overrides.
   Result<base::ExchangeSet> CallerExchangeSet(const base::ReqMeta& meta) const;

@@ -431,6 +431,25 @@ TEST_F(ManagerPg, ProviderBillsOfPeriod) {
   ASSERT_EQ(servers->size(), 1u);
 }
 
+// Usage of all accounts: the registered account's groups, and 2006 for the
+// account whose type has no adapter.
+TEST_F(ManagerPg, ProviderUsage) {
+  ScopedProvider registered(fake);
+  fake->OnListUsageV2 = [](const ReqMeta&, const Account&, const ListUsageReqV2& r) -> Result<UsageV2List> {
+    EXPECT_EQ(r.GroupBy, "service");
+    return UsageV2List{Period("2024-05", {ModelGroup("cvm", 12.345, 3)})};
+  };
+  ListProvUsageReq req;
+  req.Month = "2024-05";
+  auto usage = bills->ListProvUsage(As(admin), req);
+  ASSERT_TRUE(usage) << usage.error().Text();
+  ASSERT_EQ(usage->Usage.Accounts.size(), 1u);
+  EXPECT_EQ(usage->Usage.Accounts[0].AccountId, usd.Id);
+  ASSERT_EQ(usage->Usage.Accounts[0].ByGroup.size(), 1u);
+  ASSERT_TRUE(usage->Err);
+  EXPECT_EQ(usage->Err->Code(), 2006);
+}
+
 TEST_F(ManagerPg, ResolveGroupBy) {
   ScopedProvider registered(fake);
   fake->OnListBillGroups = [](const ReqMeta&) -> Result<std::vector<std::string>> {

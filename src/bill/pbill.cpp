@@ -6,6 +6,7 @@
 #include "base/contract/bill_request.h"
 #include "base/contract/bill_views_api.h"
 #include "base/contract/provider_registry.h"
+#include "base/contract/usage_v2.h"
 #include "base/db/nurvdb_accounts.h"
 #include "base/db/nurvdb_rbac.h"
 #include "base/db/nurvdb_users.h"
@@ -62,6 +63,15 @@ bool PrepareAccount(const base::ReqMeta& meta, const PBillAccounts& g, const bas
   if (owner == g.owners.end()) return false;
   account_meta = meta.CopyWithUser(owner->second);
   return true;
+}
+
+// Logs every account failure through the operation; the last one answers.
+std::optional<Error> LastFailure(std::optional<platform::Operation>& op, const std::vector<Error>& failures) {
+  for (const auto& e : failures) {
+    if (op) op->PrintError(e);
+  }
+  if (failures.empty()) return std::nullopt;
+  return failures.back();
 }
 
 }  // namespace
@@ -148,10 +158,61 @@ Result<PartialPBill> Manager::GetPBill(const base::ReqMeta& meta, const base::Ge
     });
   }
   group.Wait();
-  for (const auto& e : failures) {
-    if (op) op->PrintError(e);
+  out.Err = LastFailure(op, failures);
+  return out;
+}
+
+Result<PartialProvUsage> Manager::ListProvUsage(const base::ReqMeta& meta, const base::ListProvUsageReq& req) {
+  std::optional<platform::Operation> op;
+  if (meta.Cursor) op = meta.Cursor->ClickNamed("bill.Manager.ListProvUsage");
+  auto gathered = listAccountsForPBill(meta, req.Option);
+  if (!gathered) return Fail(op ? op->ObserveError(gathered.error()) : gathered.error());
+  const bool shared = req.Option.UserShareOnly || req.Option.TeamShareOnly.Enabled;
+
+  PartialProvUsage out;
+  out.Usage.Granularity = "monthly";
+  out.Usage.Timestamp = req.Month;
+  out.Usage.Currency = req.ToCurrency;
+  std::vector<Error> failures;
+  std::mutex mu;
+  TaskGroup group;
+  for (const auto& account : gathered->accounts) {
+    base::ListUsageReqV2 usage_req;
+    usage_req.Granularity = "monthly";
+    usage_req.GroupBy = resolveGroupBy(meta, account, req.GroupBy);
+    usage_req.ToCurrency = req.ToCurrency;
+    usage_req.HasLimit = req.HasLimit;
+    usage_req.TimePeriod = {req.Month, req.Month};
+    base::ReqMeta account_meta;
+    std::optional<Error> err;
+    if (!PrepareAccount(meta, *gathered, account, shared, usage_req.Includes, account_meta, err)) {
+      std::lock_guard lock(mu);
+      if (err) failures.push_back(*err);
+      continue;
+    }
+    group.Add();
+    pool_.Submit([&, account_meta = std::move(account_meta), usage_req = std::move(usage_req), account = &account] {
+      // An account of a type without an adapter fails here (2006).
+      auto list = ListUsageV2(account_meta, account->Id, usage_req);
+      std::lock_guard lock(mu);
+      if (!list) {
+        failures.push_back(list.error());
+      } else {
+        list->RoundPrec(2);
+        list->Sort();
+        base::PBillAccountUsage usage{account->Id, account->Name, account->Type, {}};
+        for (auto& u : *list) {
+          if (!u) continue;
+          u->SkipZero();
+          for (auto& g : u->ByGroup) usage.ByGroup.push_back(std::move(g));
+        }
+        if (!usage.ByGroup.empty()) out.Usage.Accounts.push_back(std::move(usage));
+      }
+      group.Done();
+    });
   }
-  if (!failures.empty()) out.Err = failures.back();
+  group.Wait();
+  out.Err = LastFailure(op, failures);
   return out;
 }
 
@@ -218,10 +279,7 @@ Result<std::vector<std::shared_ptr<base::PBill>>> Manager::ListPBills(const base
     });
   }
   group.Wait();
-  for (const auto& e : failures) {
-    if (op) op->PrintError(e);
-  }
-  if (!failures.empty()) return Fail(failures.back());
+  if (auto last = LastFailure(op, failures)) return Fail(*last);
   std::vector<std::shared_ptr<base::PBill>> out;
   for (auto& [ts, list] : by_ts) {
     auto pbill = base::PBill::New(req.Granularity, ts);
