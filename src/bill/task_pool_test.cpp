@@ -20,7 +20,7 @@ TEST(TaskPool, NeverMoreThanCapacityAtOnce) {
   for (int i = 0; i < 9; ++i) {
     group.Add();
     pool.Submit([&] {
-      gauge.Hold(std::chrono::milliseconds(20));
+      gauge.Hold(std::chrono::milliseconds(50));
       ++done;
       group.Done();
     });
