@@ -243,12 +243,17 @@ void ResourceWithoutTag::Describe(common::RecordBuilder<ResourceWithoutTag>& b) 
 }
 
 namespace {
-void CsvField(std::string& out, std::string_view v) {
+// A cell that a spreadsheet would read as a formula (cloud texts are not
+// ours to trust) starts with "'" so that it stays text.
+void CsvField(std::string& out, std::string_view v, bool guard_formula = false) {
+  const bool formula = guard_formula && !v.empty() && std::string_view("=+-@\t\r").find(v.front()) != std::string_view::npos;
   if (v.find_first_of(",\"\r\n") == std::string_view::npos) {
+    if (formula) out.push_back('\'');
     out.append(v);
     return;
   }
   out.push_back('"');
+  if (formula) out.push_back('\'');
   for (char c : v) {
     if (c == '"') out.push_back('"');
     out.push_back(c);
@@ -268,7 +273,7 @@ std::string ResourceWithoutTagCsv(const std::vector<ResourceWithoutTag>& rows) {
   for (const auto& r : rows) {
     for (size_t i = 0; i < d.fields.size(); ++i) {
       if (i > 0) out.push_back(',');
-      CsvField(out, *static_cast<const std::string*>(d.fields[i].Get(&r)));
+      CsvField(out, *static_cast<const std::string*>(d.fields[i].Get(&r)), true);
     }
     out.push_back('\n');
   }
