@@ -183,7 +183,14 @@ TEST_F(RealProm, TopologyTemplatesComputeInARealEngine) {
   EXPECT_EQ(eff->CpuRequest, 0.5);
   EXPECT_EQ(eff->MemAllocatable, 4000000);
 
+  // The engine may take a few scrapes before the range's last step holds a
+  // rate; the answer is read again until it does (at most 30 s).
   auto util = topo.ClusterUtilization(1);
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       util && util->CpuUtil.empty() && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    util = topo.ClusterUtilization(1);
+  }
   ASSERT_TRUE(util) << util.error().Text();
   ASSERT_FALSE(util->MemUtil.empty());
   EXPECT_DOUBLE_EQ(util->MemUtil.back().V, 0.25);

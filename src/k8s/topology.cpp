@@ -212,8 +212,9 @@ Status TopologyReader::Each(const std::string& promql, const std::function<void(
 }
 
 Result<std::vector<MetricPoint>> TopologyReader::RangeSum(const std::string& promql, int64_t hours,
-                                                          const std::function<bool(const MetricSeries&)>& keep) const {
-  int64_t end = Now();
+                                                          const std::function<bool(const MetricSeries&)>& keep,
+                                                          int64_t end) const {
+  if (end == 0) end = Now();
   auto series = q_->QueryRange(promql, end - hours * 3600, end, std::chrono::seconds(RangeStep(hours)));
   if (!series) return Fail(series.error());
   std::map<int64_t, double> sums;
@@ -519,10 +520,11 @@ Result<ClusterEfficiency> TopologyReader::ClusterEfficiency() const {
 }
 
 Result<ClusterUtilization> TopologyReader::ClusterUtilization(int64_t hours) const {
+  const int64_t end = Now();
   auto ratio = [&](const char* usage_q, const char* alloc_q) -> Result<std::vector<MetricPoint>> {
-    auto usage = RangeSum(usage_q, hours);
+    auto usage = RangeSum(usage_q, hours, {}, end);
     if (!usage) return Fail(usage.error());
-    auto alloc = RangeSum(alloc_q, hours);
+    auto alloc = RangeSum(alloc_q, hours, {}, end);
     if (!alloc) return Fail(alloc.error());
     std::map<int64_t, double> by_time;
     for (const auto& p : *alloc) by_time[p.T] = p.V;

@@ -147,9 +147,12 @@ class TopologyReader {
 
  private:
   Status Each(const std::string& promql, const std::function<void(const MetricSample&)>& fn) const;
-  // The series of a range query over the last `hours`, added per timestamp.
+  // The series of a range query over the `hours` up to `end` (Unix seconds;
+  // now when 0), added per timestamp. Series that are compared point by point
+  // must share one end, so their timestamps fall on one grid.
   Result<std::vector<MetricPoint>> RangeSum(const std::string& promql, int64_t hours,
-                                            const std::function<bool(const MetricSeries&)>& keep = {}) const;
+                                            const std::function<bool(const MetricSeries&)>& keep = {},
+                                            int64_t end = 0) const;
 
   std::shared_ptr<PromQuerier> q_;
   Reader cost_;
