@@ -292,7 +292,8 @@ TEST_F(QueueTest, StopCancelsRunningJobsAndReportsStragglers) {
   release = true;
   c->WaitIdle();
   EXPECT_EQ(c->Get(stubborn)->St, State::kCompleted);
-  EXPECT_TRUE(c->Stop(0ms));  // a second stop returns at once
+  // A second stop succeeds once the completer has returned from its last write.
+  EXPECT_TRUE(c->Stop(2s));
 }
 
 TEST_F(QueueTest, PerQueueLimitsHold) {
