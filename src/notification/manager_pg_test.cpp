@@ -168,7 +168,7 @@ TEST_F(NotificationManagerPg, ResourceReportThroughItsChannel) {
   st = m.DoResourceNF(alice, w, nf);
   ASSERT_TRUE(st) << st.error().Text();
   ASSERT_EQ(peer.posts().size(), 1u);
-  const auto& body = peer.posts()[0].body;
+  const std::string body = peer.posts()[0].body;
   EXPECT_NE(body.find("Datenbank"), std::string::npos) << body;
   EXPECT_NE(body.find("$5.00"), std::string::npos) << body;
 

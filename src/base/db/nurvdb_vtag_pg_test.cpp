@@ -177,8 +177,9 @@ TEST_F(MarkFixture, DimUnitsCheckResolveAndTag) {
   EXPECT_EQ(unknown.error().Text(), "unknown vtag unit: " + unit.Id);
 
   ASSERT_TRUE(TagVTagUnitsInline(*nurv, meta, acc, "K", "V", "G", {unit.Id}, {unit}));
-  auto id = db.Exec("SELECT id FROM v_tag_dim_mark")->Text(0, 0);
-  EXPECT_TRUE(std::string(id).starts_with("vtdm-"));
+  auto marks = db.Exec("SELECT id FROM v_tag_dim_mark");
+  ASSERT_TRUE(marks);
+  EXPECT_TRUE(std::string(marks->Text(0, 0)).starts_with("vtdm-"));
   // Now stored, the id resolves without the request sending the unit.
   auto resolved = ResolveVTagDimUnits(*nurv, meta, acc, {unit.Id}, {});
   ASSERT_TRUE(resolved) << resolved.error().Text();
