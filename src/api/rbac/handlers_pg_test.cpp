@@ -191,8 +191,8 @@ TEST_F(RbacApi, TeamsSummariesAndSharedOrder) {
   EXPECT_EQ(Call("POST", "/v1/nurv/rbac/teams/" + beta + "/access", c_, TeamGrant(beta, "note", "n9"))["code"],
             12002);
 
-  const json teams = Ok("GET", "/v1/nurv/rbac/teams", a_);
-  for (const auto& s : teams["rbacTeamSummaries"]) {
+  const json summaries = Ok("GET", "/v1/nurv/rbac/teams", a_);
+  for (const auto& s : summaries["rbacTeamSummaries"]) {
     bool is_beta = s["rbacTeamId"] == beta;
     EXPECT_EQ(s["memberCount"], is_beta ? 2 : 1) << s.dump();
     EXPECT_EQ(s["accessCount"], is_beta ? 3 : 1) << s.dump();
