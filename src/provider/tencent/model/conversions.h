@@ -26,7 +26,7 @@ std::vector<base::OrderByType> ToOrder(const std::vector<const TencentBillCharge
 
 // What the bill and elements of a charge item are made with: the period,
 // currency, charge type and region of the row (or tag bill) holding it.
-// Group rows name an element by the spec's detail when its spec is empty.
+// Group rows name an element by the configuration entry's detail when its name is empty.
 struct ItemContext {
   std::string_view granularity, timestamp, currency, charge_type, region_code, region_name;
   bool detail_for_empty_spec = false;

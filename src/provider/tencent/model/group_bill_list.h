@@ -64,7 +64,7 @@ struct TencentRowTraits {
   // "CNY" for accounts located in china, "USD" otherwise.
   static std::string_view CurrencyFor(std::string_view location) { return location == "china" ? "CNY" : "USD"; }
 
-  // Group rows name an element by the spec's detail when the spec is empty.
+  // Group rows name an element by the configuration entry's detail when its name is empty.
   static constexpr bool kDetailForEmptySpec = std::is_same_v<R, TencentGroupBill>;
   static base::ChargeItemList ToChargeItemList(const common::RowRefs<TencentRowTraits>& rows,
                                                const nurv::common::ZonedTime& now) {

@@ -408,7 +408,7 @@ TEST(TencentTagBillList, EstimatesRowsAndAccountBills) {
   t.Timestamp = "2024-05";
   EXPECT_EQ(Est(t, kNow), D("100"));
   t.Timestamp = "2024-06";
-  t.ChargeItems[0].BySpec[0].ChargeType = "包年包月";  // the spec's pay mode decides
+  t.ChargeItems[0].BySpec[0].ChargeType = "包年包月";  // the configuration entry's pay mode decides
   EXPECT_EQ(Est(t, kNow), D("100"));
 
   auto row = pc::ToABillGroupRow<T>(t, kNow);
