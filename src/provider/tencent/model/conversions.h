@@ -17,10 +17,10 @@ namespace nurv::provider::tencent::model {
 // Per transaction type: invoice and payment (each amount rounded to 4
 // places), count; larger invoice first, then larger count, then type.
 std::vector<base::OrderByType> ToOrderByType(const TencentBillItemAmountList& amounts);
-// Every spec's order lines merged by type, sorted the same way.
+// Every configuration entry's order lines merged by type, sorted the same way.
 std::vector<base::OrderByType> ToOrder(const TencentBillChargeItemList& items);
 
-// Every spec's order lines of several charge-item lists merged by type,
+// Every configuration entry's order lines of several charge-item lists merged by type,
 // sorted as ToOrderByType.
 std::vector<base::OrderByType> ToOrder(const std::vector<const TencentBillChargeItemList*>& lists);
 
